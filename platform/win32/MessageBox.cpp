@@ -1,0 +1,19 @@
+// MessageBoxA: always written to stderr (so logs keep it); shown as an SDL message box only
+// where there is a display to show it on.
+#include "win32/Platform.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    if (platform::GetDisplayBackend() != platform::DisplayBackend::Sdl) return IDOK;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland)) return IDOK;
+    const Uint32 flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", nullptr);
+    return IDOK;
+}
