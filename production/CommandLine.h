@@ -1,0 +1,46 @@
+// The program's command line: the three classic switches (any parameter that begins with the
+// switch name, tested with HasSwitch) and GNU-style long options for everything else.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct TCommandLineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct TCommandLine {
+    // Parameters that are neither long options nor their values: what HasSwitch looks at.
+    std::vector<std::string> SwitchParameters;
+
+    bool Help = false;
+    bool Version = false;
+
+    // The setup dialog's choices; giving any of them skips the dialog.
+    std::optional<bool> FullScreen;
+    std::optional<int> Width, Height;
+    bool NoVSync = false;
+    std::optional<bool> Shadows;
+    std::optional<bool> HiResTextures;
+    bool NoPostProcess = false;
+    bool NoSetup = false;
+
+    std::string DataDir;
+    bool Headless = false;
+    std::string CaptureOut;
+    std::optional<int> Fps;
+    std::vector<double> Frames;
+    std::string DumpScene;
+    std::string Trace;
+
+    bool SkipsSetup() const {
+        return NoSetup || FullScreen || Width || NoVSync || Shadows || HiResTextures || NoPostProcess;
+    }
+};
+
+// argv[0] is the program; throws TCommandLineError with a message that names the option.
+TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
+
+std::string UsageText(const std::string& ProgramName);

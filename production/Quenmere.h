@@ -1,0 +1,16 @@
+// The program's start-up, main loop and shutdown sequence.
+#pragma once
+
+// Runs the whole program once: setup, engine, loading, the show, shutdown. Answers the exit
+// code: 0 when the show ended or the viewer quit in the setup, 1 when start-up failed.
+int RunQuenmere();
+
+// The load sequence, between engine creation and the main loop.
+void LoadAll();
+
+// Hides the mouse cursor in full screen.
+void ApplyCursor();
+
+// Frees part one, part two, the shared textures, the music player and the engine, in this
+// order. Safe to call whatever was created.
+void ShutdownQuenmere();

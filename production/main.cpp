@@ -1,0 +1,91 @@
+// The quenmere program: reads the command line, chooses the platform back ends and the data
+// folder, and runs the show.
+#include "production/CommandLine.h"
+#include "production/Quenmere.h"
+#include "production/qmSetup.h"
+
+#include "engine/kreGlobals.h"
+#include "win32/Platform.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+#ifndef QUEN_VERSION
+#define QUEN_VERSION "0"
+#endif
+#ifndef QUEN_INSTALL_DATADIR_RELATIVE
+#define QUEN_INSTALL_DATADIR_RELATIVE "../share/quenmere"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The archive is opened from the current directory: go where the data is.
+bool EnterDataFolder(const TCommandLine& Line, const char* Argv0) {
+    std::error_code ec;
+    if (!Line.DataDir.empty()) {
+        fs::current_path(Line.DataDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "quenmere: %s: %s\n", Line.DataDir.c_str(), ec.message().c_str());
+            return false;
+        }
+        return true;
+    }
+    if (fs::exists("Quenmere.krr", ec)) return true;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = fs::absolute(Argv0, ec);
+    const fs::path installed = exe.parent_path() / QUEN_INSTALL_DATADIR_RELATIVE;
+    if (fs::exists(installed / "Quenmere.krr", ec)) fs::current_path(installed, ec);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    TCommandLine line;
+    try {
+        line = ParseCommandLine(arguments);
+    } catch (const TCommandLineError& e) {
+        std::fprintf(stderr, "quenmere: %s\n", e.what());
+        return 2;
+    }
+    if (line.Help) {
+        std::fputs(UsageText("quenmere").c_str(), stdout);
+        return 0;
+    }
+    if (line.Version) {
+        std::printf("quenmere %s\n", QUEN_VERSION);
+        return 0;
+    }
+    for (const auto& [given, name] : {std::pair{!line.CaptureOut.empty(), "--capture"},
+                                      std::pair{!line.DumpScene.empty(), "--dump-scene"},
+                                      std::pair{!line.Trace.empty(), "--trace"}}) {
+        if (given) {
+            std::fprintf(stderr, "quenmere: %s: not available in this version yet\n", name);
+            return 2;
+        }
+    }
+
+    SetSwitchParameters(line.SwitchParameters);
+    TSetupChoices choices;
+    choices.NoSetup = line.NoSetup || line.Headless;
+    choices.FullScreen = line.FullScreen;
+    choices.Width = line.Width;
+    choices.Height = line.Height;
+    choices.NoVSync = line.NoVSync;
+    choices.Shadows = line.Shadows;
+    choices.HiResTextures = line.HiResTextures;
+    choices.NoPostProcess = line.NoPostProcess;
+    SetSetupChoices(choices);
+
+    if (line.Headless) platform::SetDisplayBackend(platform::DisplayBackend::Headless);
+    if (!EnterDataFolder(line, argv[0])) return 2;
+
+    const int exitCode = RunQuenmere();
+    platform::ShutdownWin32();
+    return exitCode;
+}

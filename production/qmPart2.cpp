@@ -1,0 +1,3 @@
+#include "production/qmPart2.h"
+
+void FreePartTwo() {}
