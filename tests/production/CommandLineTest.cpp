@@ -1,0 +1,88 @@
+#include "production/CommandLine.h"
+
+#include "engine/kreGlobals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TCommandLine Parse(std::vector<std::string> Arguments) {
+    Arguments.insert(Arguments.begin(), "quenmere");
+    return ParseCommandLine(Arguments);
+}
+
+TEST(CommandLine, LongOptionsSetTheirChoices) {
+    const TCommandLine line = Parse({"--windowed", "--size", "1024x768", "--no-vsync", "--no-shadows", "--lowres",
+                                     "--no-postprocess", "--data=/tmp", "--headless"});
+    EXPECT_EQ(line.FullScreen, false);
+    EXPECT_EQ(line.Width, 1024);
+    EXPECT_EQ(line.Height, 768);
+    EXPECT_TRUE(line.NoVSync);
+    EXPECT_EQ(line.Shadows, false);
+    EXPECT_EQ(line.HiResTextures, false);
+    EXPECT_TRUE(line.NoPostProcess);
+    EXPECT_EQ(line.DataDir, "/tmp");
+    EXPECT_TRUE(line.Headless);
+    EXPECT_TRUE(line.SkipsSetup());
+    EXPECT_TRUE(line.SwitchParameters.empty());
+
+    const TCommandLine capture = Parse({"--capture", "out.mkv", "--fps=30", "--frames", "1.5,20,100"});
+    EXPECT_EQ(capture.CaptureOut, "out.mkv");
+    EXPECT_EQ(capture.Fps, 30);
+    EXPECT_EQ(capture.Frames, (std::vector<double>{1.5, 20, 100}));
+    EXPECT_FALSE(capture.SkipsSetup());
+
+    EXPECT_TRUE(Parse({"-h"}).Help);
+    EXPECT_TRUE(Parse({"--help"}).Help);
+    EXPECT_TRUE(Parse({"--version"}).Version);
+    EXPECT_EQ(Parse({"--fullscreen"}).FullScreen, true);
+    EXPECT_EQ(Parse({"--shadows", "--hires"}).HiResTextures, true);
+    EXPECT_TRUE(Parse({"--no-setup"}).SkipsSetup());
+    EXPECT_FALSE(Parse({}).SkipsSetup());
+}
+
+TEST(CommandLine, AnOptionsValueNeverTurnsASwitchOn) {
+    const TCommandLine line = Parse({"--trace", "showfps.log", "--data", "Debug/", "NOVSYNC", "--dump-scene=DEBUG"});
+    EXPECT_EQ(line.SwitchParameters, (std::vector<std::string>{"NOVSYNC"}));
+    SetSwitchParameters(line.SwitchParameters);
+    EXPECT_FALSE(HasSwitch("SHOWFPS"));
+    EXPECT_FALSE(HasSwitch("DEBUG"));
+    EXPECT_TRUE(HasSwitch("NOVSYNC"));
+    SetSwitchParameters({});
+}
+
+TEST(CommandLine, MistakesNameTheOption) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--size", "800"}, "--size"},
+        {{"--size", "800x"}, "--size"},
+        {{"--size", "0x600"}, "--size"},
+        {{"--size"}, "--size: needs a value"},
+        {{"--data="}, "--data: needs a value"},
+        {{"--bogus"}, "--bogus: unknown option"},
+        {{"--windowed=yes"}, "--windowed: takes no value"},
+        {{"--capture", "x", "--fps", "0"}, "--fps"},
+        {{"--capture", "x", "--fps", "sixty"}, "--fps"},
+        {{"--fps", "30"}, "--fps: only with --capture"},
+        {{"--capture", "d", "--frames", "1,,2"}, "--frames"},
+        {{"--capture", "d", "--frames", "-1"}, "--frames"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        try {
+            Parse(arguments);
+            ADD_FAILURE() << "accepted " << arguments.front();
+        } catch (const TCommandLineError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(CommandLine, UsageDescribesEveryOption) {
+    const std::string usage = UsageText("quenmere");
+    for (const char* option : {"SHOWFPS", "NOVSYNC", "DEBUG", "--windowed", "--fullscreen", "--size", "--no-vsync",
+                               "--shadows", "--hires", "--lowres", "--no-postprocess", "--no-setup", "--data",
+                               "--headless", "--capture", "--fps", "--frames", "--dump-scene", "--trace", "--help",
+                               "--version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+} // namespace
