@@ -1,0 +1,151 @@
+// kreResource: opening the archive, finding entries by name and loading their data.
+#include "resource/kreResource.h"
+
+#include <cerrno>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char* const NotResourceText = "Not kre resource file! (Open/Load)";
+const char* const NotFoundText = " resource not found! (ReadByName, ReadByNumber)";
+
+void ReleaseData(TkreResourceEntry& Entry) { std::vector<std::uint8_t>().swap(Entry.Data); }
+
+} // namespace
+
+bool TkreResource::Open(const std::string& Name) {
+    if (Stream)
+        return true;
+    EntryCount = 0;
+    EntryIndex = 0;
+    FileName = Name;
+    ArchiveFault.clear();
+    Position = 0;
+
+    // Reading never locks other programs out of the file on Linux, as the archive wants.
+    std::unique_ptr<std::FILE, TFileCloser> File(std::fopen(FileName.c_str(), "rb"));
+    if (!File)
+        throw TkreFileError(FileName, errno);
+    struct stat Info {};
+    if (fstat(fileno(File.get()), &Info) != 0)
+        throw TkreFileError(FileName, errno);
+    // A folder opens for reading but yields no bytes; say so instead of calling it a wrong magic.
+    if (S_ISDIR(Info.st_mode))
+        throw TkreFileError(FileName, EISDIR);
+    FileSize = Info.st_size;
+    Stream = std::move(File);
+
+    char Magic[ResourceMagic.size()];
+    if (!ReadBytes(Magic, sizeof Magic) || std::string_view(Magic, sizeof Magic) != ResourceMagic) {
+        ErrorText = NotResourceText;
+        return false;
+    }
+    std::uint8_t Count[4];
+    if (!ReadBytes(Count, sizeof Count)) {
+        ArchiveFault = FileName + ": entry count cut off by the end of the file (Open/Load)";
+    } else {
+        const std::string Fault = ResourceEntryCountFault(ReadLittleEndian32(Count), FileSize);
+        if (Fault.empty()) {
+            EntryCount = ReadLittleEndian32(Count);
+            return true;
+        }
+        ArchiveFault = FileName + ": " + Fault + " (Open/Load)";
+    }
+    ErrorText = ArchiveFault;
+    return false;
+}
+
+void TkreResource::Rewind() {
+    Open(FileName);
+    if (fseeko(Stream.get(), ResourceFirstEntry, SEEK_SET) != 0)
+        throw TkreFileError(FileName, errno);
+    Position = ResourceFirstEntry;
+    EntryIndex = 0;
+}
+
+bool TkreResource::ReadByName(const std::string& Name, TkreResourceEntry& Entry) {
+    Rewind();
+    // A damaged count would send the search through bytes that are no headers.
+    if (!ArchiveFault.empty())
+        return Fail(Entry, ArchiveFault);
+    while (EntryIndex < EntryCount) {
+        TkreResourceHeaderBytes Bytes;
+        if (!ReadBytes(Bytes.data(), Bytes.size()))
+            return Fail(Entry, FileName + ": entry " + std::to_string(EntryIndex + 1) +
+                                   ": header cut off by the end of the file (ReadByName)");
+        ++EntryIndex;
+        static_cast<TkreResourceHeader&>(Entry) = DecodeResourceHeader(Bytes);
+        // Every header passed on the way is checked too: its sizes decide where the next one is.
+        const std::string Fault = ResourceHeaderFault(Entry, FileSize - Position);
+        if (!Fault.empty())
+            return Fail(Entry, EntryFault(Entry, Fault));
+        if (SameResourceName(Entry.Name(), Name))
+            return LoadEntryData(Entry);
+        if (fseeko(Stream.get(), Entry.StoredSize(), SEEK_CUR) != 0)
+            throw TkreFileError(FileName, errno);
+        Position += Entry.StoredSize();
+    }
+    return Fail(Entry, Name + NotFoundText);
+}
+
+bool TkreResource::LoadEntryData(TkreResourceEntry& Entry) {
+    // The earlier lookup's buffer goes before the new one is allocated.
+    ReleaseData(Entry);
+    if (!Entry.IsCompressed()) {
+        std::vector<std::uint8_t> Buffer(static_cast<std::size_t>(Entry.Size));
+        if (!ReadBytes(Buffer.data(), Buffer.size()))
+            return Fail(Entry, EntryFault(Entry, "data cut off by the end of the file"));
+        Entry.Data = std::move(Buffer);
+        return true;
+    }
+
+    std::vector<std::uint8_t> Packed(static_cast<std::size_t>(Entry.PackedSize));
+    if (!ReadBytes(Packed.data(), Packed.size()))
+        return Fail(Entry, EntryFault(Entry, "data cut off by the end of the file"));
+    std::string Fault;
+    switch (InflateResourceData(Packed, Entry.Size, Entry.Data, Fault)) {
+    case TkreInflateResult::Done:
+        return true;
+    case TkreInflateResult::Short:
+        return Fail(Entry, EntryFault(Entry, Fault));
+    case TkreInflateResult::Corrupt:
+        break;
+    }
+    const std::string Text = EntryFault(Entry, Fault);
+    Fail(Entry, Text);
+    throw TkreInflateError(Text);
+}
+
+void TkreResource::Close() {
+    Stream.reset();
+    EntryCount = 0;
+    ArchiveFault.clear();
+    Position = 0;
+}
+
+void TkreResource::FreeEntry(TkreResourceEntry& Entry) { ReleaseData(Entry); }
+
+bool TkreResource::Fail(TkreResourceEntry& Entry, std::string Text) {
+    Entry = TkreResourceEntry{};
+    ErrorText = std::move(Text);
+    return false;
+}
+
+std::string TkreResource::EntryFault(const TkreResourceEntry& Entry, const std::string& What) const {
+    return FileName + ": entry " + std::to_string(EntryIndex) + " (\"" + PrintableResourceName(Entry.Name()) +
+           "\"): " + What + " (ReadByName)";
+}
+
+bool TkreResource::ReadBytes(void* Buffer, std::size_t Count) {
+    if (Count == 0)
+        return true;
+    const std::size_t Got = std::fread(Buffer, 1, Count, Stream.get());
+    Position += static_cast<std::int64_t>(Got);
+    if (Got < Count && std::ferror(Stream.get()))
+        throw TkreFileError(FileName, errno);
+    return Got == Count;
+}

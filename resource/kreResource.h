@@ -1,0 +1,60 @@
+// kreResource: the reader of the resource archive, which finds a named entry and hands out its
+// bytes, inflated where they were stored compressed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resource/kreResourceError.h"
+#include "resource/kreResourceFormat.h"
+
+// The record a lookup reads into: the entry's header as stored, and its data. The caller owns
+// the record; the next lookup into it, or FreeEntry, releases the previous Data.
+struct TkreResourceEntry : TkreResourceHeader {
+    std::vector<std::uint8_t> Data; // Size bytes after a successful lookup, else empty
+};
+
+// Not a TkreObject: it has no success flag. Open and ReadByName return False and keep their own
+// ErrorText; a file that cannot be opened raises TkreFileError, a corrupt zlib stream raises
+// TkreInflateError. A damaged archive never makes a lookup read outside the file or the buffers.
+class TkreResource {
+public:
+    TkreResource() = default;
+    ~TkreResource() = default; // closes the file
+    TkreResource(const TkreResource&) = delete;
+    TkreResource& operator=(const TkreResource&) = delete;
+
+    // True when the magic matched, or at once when a file is already open (even one that failed
+    // the magic check). Raises TkreFileError when the file cannot be opened.
+    bool Open(const std::string& FileName);
+    // Opens the file again under FileName if needed and goes back to the first entry.
+    void Rewind();
+    // Loads the first entry whose name equals Name, ignoring the case of ASCII letters.
+    bool ReadByName(const std::string& Name, TkreResourceEntry& Entry);
+    // Closes the file; FileName stays, so a later lookup opens it again by itself.
+    void Close();
+    void FreeEntry(TkreResourceEntry& Entry);
+
+    std::int32_t EntryCount = 0; // from the archive; 0 when closed, refused or damaged
+    std::int32_t EntryIndex = 0; // entry headers read since the last rewind
+    std::string FileName;
+    std::string ErrorText; // the last failure; empty while none occurred
+
+private:
+    struct TFileCloser {
+        void operator()(std::FILE* File) const { std::fclose(File); }
+    };
+
+    bool LoadEntryData(TkreResourceEntry& Entry);
+    bool Fail(TkreResourceEntry& Entry, std::string Text);
+    std::string EntryFault(const TkreResourceEntry& Entry, const std::string& What) const;
+    bool ReadBytes(void* Buffer, std::size_t Count);
+
+    std::unique_ptr<std::FILE, TFileCloser> Stream;
+    std::int64_t FileSize = 0;
+    std::int64_t Position = 0; // of Stream, kept here so every check is plain arithmetic
+    std::string ArchiveFault;  // damage of the archive as a whole, found by Open
+};

@@ -1,0 +1,7 @@
+// kreResourceError: the texts of the reader's errors.
+#include "resource/kreResourceError.h"
+
+#include <cstring>
+
+TkreFileError::TkreFileError(const std::string& FileName, int ErrorCode)
+    : std::runtime_error(FileName + ": " + std::strerror(ErrorCode)), Code(ErrorCode) {}

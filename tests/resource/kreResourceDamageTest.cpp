@@ -1,0 +1,161 @@
+// The reader on damaged and hostile archives: each damage fails the lookup with a text naming
+// the entry and the fault, without reading outside the file or allocating what the file cannot
+// back (ASan and UBSan watch this in the sanitizer build).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "resource/kreResource.h"
+#include "tests/resource/TestArchive.h"
+
+namespace {
+
+// Three entries: stored, compressed (noise, so its stream is about as long as its data), stored.
+struct TLayout {
+    std::vector<std::uint8_t> Bytes = BuildResourceArchive(std::vector<TkreResourceItem>{
+        {"First", ResourceKindData, false, BytesOf("0123456789")},
+        {"Second", ResourceKindData, true, NoiseBytes(1000)},
+        {"Third", ResourceKindData, false, BytesOf("abcde")},
+    });
+    std::size_t First = ResourceFirstEntry;
+    std::size_t Second = First + ResourceHeaderSize + 10;
+    std::size_t SecondData = Second + ResourceHeaderSize;
+    std::size_t Third = Bytes.size() - 5 - ResourceHeaderSize;
+
+    void Put32(std::size_t At, std::int32_t Value) { WriteLittleEndian32(&Bytes[At], Value); }
+    std::int32_t SecondPacked() const { return ReadLittleEndian32(&Bytes[Second + ResourcePackedSizeAt]); }
+};
+
+struct TDamage {
+    const char* What;
+    std::function<void(TLayout&)> Damage;
+    const char* Lookup;
+    std::string Expected; // the ErrorText after "<file>: "; "*" ends a prefix match
+    bool Raises = false;
+};
+
+std::string Header(int Index, const char* Name, const std::string& What) {
+    return "entry " + std::to_string(Index) + " (\"" + Name + "\"): " + What + " (ReadByName)";
+}
+
+const std::vector<TDamage>& Damages() {
+    static const std::vector<TDamage> Table = {
+        {"name length above 40", [](TLayout& A) { A.Bytes[A.First] = 41; }, "Third",
+         "entry 1 (\"First\\x00*"},
+        {"negative Size", [](TLayout& A) { A.Put32(A.First + ResourceSizeAt, -1); }, "Third",
+         Header(1, "First", "Size -1 is negative")},
+        {"negative PackedSize", [](TLayout& A) { A.Put32(A.Second + ResourcePackedSizeAt, -5); }, "Third",
+         Header(2, "Second", "PackedSize -5 is negative")},
+        {"stored Size beyond the end",
+         [](TLayout& A) { A.Put32(A.Third + ResourceSizeAt, 0x7FFFFFFF); }, "Third",
+         Header(3, "Third", "its 2147483647 data bytes run past the end of the file (5 bytes left)")},
+        {"PackedSize beyond the end",
+         [](TLayout& A) { A.Put32(A.Second + ResourcePackedSizeAt, A.SecondPacked() + 100); }, "Third",
+         "entry 2 (\"Second\"): its *"},
+        {"entry count beyond the file", [](TLayout& A) { A.Put32(ResourceMagic.size(), 1000000); }, "First",
+         "entry count 1000000 is more than the file can hold (at most *"},
+        {"negative entry count", [](TLayout& A) { A.Put32(ResourceMagic.size(), -3); }, "First",
+         "entry count -3 is negative (Open/Load)"},
+        {"count cut off", [](TLayout& A) { A.Bytes.resize(ResourceMagic.size() + 2); }, "First",
+         "entry count cut off by the end of the file (Open/Load)"},
+        {"header cut off", [](TLayout& A) { A.Bytes.resize(A.Third + 30); }, "Third",
+         "entry 3: header cut off by the end of the file (ReadByName)"},
+        {"data cut off", [](TLayout& A) { A.Bytes.resize(A.Bytes.size() - 3); }, "Third",
+         Header(3, "Third", "its 5 data bytes run past the end of the file (2 bytes left)")},
+        {"stream shorter than Size", [](TLayout& A) { A.Put32(A.Second + ResourceSizeAt, 1500); }, "Second",
+         Header(2, "Second", "compressed data inflates to only 1000 of 1500 bytes")},
+        {"absurd Size of a compressed entry",
+         [](TLayout& A) { A.Put32(A.Second + ResourceSizeAt, 0x7FFFFFFF); }, "Second",
+         Header(2, "Second", "compressed data inflates to only 1000 of 2147483647 bytes")},
+        {"stream cut short", [](TLayout& A) { A.Put32(A.Second + ResourcePackedSizeAt, 100); }, "Second",
+         "entry 2 (\"Second\"): compressed data inflates to only *"},
+        {"corrupt stream", [](TLayout& A) { A.Bytes[A.SecondData] = 0; }, "Second",
+         Header(2, "Second", "compressed data is corrupt (zlib: incorrect header check)"), true},
+        {"corrupt deflate data", [](TLayout& A) { A.Bytes[A.SecondData + 2] |= 0x06; }, "Second",
+         "entry 2 (\"Second\"): compressed data is corrupt (zlib: *", true},
+    };
+    return Table;
+}
+
+bool Matches(const std::string& Text, const std::string& Expected) {
+    const auto Star = Expected.find('*');
+    if (Star == std::string::npos)
+        return Text == Expected;
+    return Text.compare(0, Star, Expected, 0, Star) == 0;
+}
+
+TEST(ResourceDamageTest, EachDamageFailsTheLookupWithItsText) {
+    for (const TDamage& Case : Damages()) {
+        SCOPED_TRACE(Case.What);
+        TLayout Layout;
+        Case.Damage(Layout);
+        TTempFile Archive(Layout.Bytes);
+        TkreResource Resource;
+        TkreResourceEntry Entry;
+        Entry.Data = BytesOf("stale bytes of an earlier lookup");
+        Resource.Open(Archive.Name());
+        const std::string Expected = Archive.Name() + ": " + Case.Expected;
+        if (Case.Raises) {
+            try {
+                Resource.ReadByName(Case.Lookup, Entry);
+                ADD_FAILURE() << "no error raised";
+            } catch (const TkreInflateError& Error) {
+                EXPECT_TRUE(Matches(Error.what(), Expected)) << Error.what();
+                EXPECT_EQ(Resource.ErrorText, Error.what());
+            }
+        } else {
+            EXPECT_FALSE(Resource.ReadByName(Case.Lookup, Entry));
+            EXPECT_TRUE(Matches(Resource.ErrorText, Expected)) << Resource.ErrorText;
+        }
+        EXPECT_TRUE(Entry.Data.empty());
+        EXPECT_EQ(Entry.Size, 0);
+    }
+}
+
+TEST(ResourceDamageTest, UndamagedEntriesBeforeTheDamageStillLoad) {
+    TLayout Layout;
+    Layout.Bytes.resize(Layout.Third + 30);
+    TTempFile Archive(Layout.Bytes);
+    TkreResource Resource;
+    TkreResourceEntry Entry;
+    ASSERT_TRUE(Resource.Open(Archive.Name()));
+    ASSERT_FALSE(Resource.ReadByName("Third", Entry));
+    ASSERT_TRUE(Resource.ReadByName("Second", Entry));
+    EXPECT_EQ(Entry.Data, NoiseBytes(1000));
+}
+
+TEST(ResourceDamageTest, WhatTheReaderDoesNotUseIsNoDamage) {
+    const std::vector<std::pair<const char*, std::function<void(TLayout&)>>> Harmless = {
+        {"PackedSize of a stored entry", [](TLayout& A) { A.Put32(A.Third + ResourcePackedSizeAt, -7); }},
+        {"uninterpreted bytes", [](TLayout& A) {
+             for (std::size_t At : {42u, 47u, 56u, 63u, 65u, 67u})
+                 A.Bytes[A.Third + At] = 0xEE;
+         }},
+        {"name bytes beyond the length", [](TLayout& A) { A.Bytes[A.Third + ResourceNameAt + 39] = 'x'; }},
+    };
+    for (const auto& [What, Change] : Harmless) {
+        SCOPED_TRACE(What);
+        TLayout Layout;
+        Change(Layout);
+        TTempFile Archive(Layout.Bytes);
+        TkreResource Resource;
+        TkreResourceEntry Entry;
+        ASSERT_TRUE(Resource.Open(Archive.Name()));
+        ASSERT_TRUE(Resource.ReadByName("third", Entry)) << Resource.ErrorText;
+        EXPECT_EQ(Entry.Data, BytesOf("abcde"));
+    }
+}
+
+TEST(ResourceDamageTest, AStreamLongerThanSizeGivesSizeBytes) {
+    TLayout Layout;
+    Layout.Put32(Layout.Second + ResourceSizeAt, 600);
+    TTempFile Archive(Layout.Bytes);
+    TkreResource Resource;
+    TkreResourceEntry Entry;
+    ASSERT_TRUE(Resource.Open(Archive.Name()));
+    ASSERT_TRUE(Resource.ReadByName("Second", Entry)) << Resource.ErrorText;
+    const auto Noise = NoiseBytes(1000);
+    EXPECT_EQ(Entry.Data, std::vector<std::uint8_t>(Noise.begin(), Noise.begin() + 600));
+}
+
+} // namespace
