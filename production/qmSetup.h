@@ -1,6 +1,8 @@
 // qmSetup: the setup options, the pixel-shader check and the setup run before the show.
 #pragma once
 
+#include "dialog/Forms.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -38,6 +40,7 @@ struct TResolution {
     std::uint32_t Height = 0;
     std::uint32_t RefreshRate = 0;
 };
+
 // The display modes of at least 320 pixels width, in the adapter's order, and the index of the
 // last 800-pixel-wide one (-1 when there is none): what the dialog lists and preselects.
 struct TModeList {
@@ -45,3 +48,24 @@ struct TModeList {
     int Selected = -1;
 };
 TModeList ListResolutions();
+
+// Fills the combo box with the modes ("1024x768 85Hz") and the list of records, selecting
+// the last 800-pixel-wide mode.
+void FillResolutions(forms::TComboBox& Combo, std::vector<TResolution>& Resolutions);
+
+// The setup form: a picture, the mode list and the quality options.
+class TfrmSetup : public forms::TForm {
+public:
+    TfrmSetup();
+
+    forms::TImage imgLogo;
+    forms::TLabel lblResolution;
+    forms::TComboBox cmbResolution;
+    forms::TCheckBox chbFullScreen;
+    forms::TCheckBox chbVSync;
+    forms::TCheckBox chbHiResTextures;
+    forms::TCheckBox chbShadow;
+    forms::TCheckBox chbPostProcess;
+    forms::TButton btnGo;
+    forms::TButton btnExit;
+};
