@@ -1,0 +1,83 @@
+// One playing stream or module as the mixer sees it: takes its source frames from the queue,
+// resamples them to the output rate, and keeps, for every output frame it was mixed into, the
+// file position and the peak it played there. Position and level questions are answered
+// from that history at the output frame being heard, which may lie behind the one being mixed.
+#pragma once
+
+#include "bass/SourceQueue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace bass {
+
+enum class ChannelKind { Stream, Music };
+
+class Channel {
+public:
+    Channel(std::shared_ptr<SourceQueue> queue, ChannelKind kind, std::uint32_t outputRate, bool decodeOnDemand,
+            std::uint64_t mixed);
+
+    ChannelKind Kind() const { return ChannelKind_; }
+    const std::shared_ptr<SourceQueue>& Queue() const { return Source; }
+
+    // `mixed` is the output frame the next Mix starts at.
+    // Play from where it is (from the start after the end of the file, or with `restart`).
+    // Seeking the queue is the caller's part: it may wait for the decoder, so it is done
+    // outside the mixer's lock between BeginSeek and the restart that ends it.
+    void Play(std::uint64_t mixed);
+    void BeginSeek() { Seeking = true; }
+    void EndSeek() { Seeking = false; }
+    void Restart(std::uint64_t frame, std::uint64_t mixed);
+    bool NeedsRestart() const;
+    std::uint32_t BytesPerFrame() const { return FrameBytes; }
+
+    // Adds `frames` output frames (interleaved stereo) to `sum`, starting at output frame `first`.
+    void Mix(std::int32_t* sum, std::size_t frames, std::uint64_t first);
+
+    // Asked at output frame `heard`, with every frame before `mixed` already mixed.
+    std::uint64_t PositionBytes(std::uint64_t heard, std::uint64_t mixed) const;
+    std::uint32_t Level(std::uint64_t heard, std::uint64_t mixed) const;
+
+private:
+    struct HistoryEntry {
+        std::uint32_t Index = 0;  // file frame played at this output frame
+        std::uint16_t PeakLeft = 0;
+        std::uint16_t PeakRight = 0;
+    };
+
+    std::optional<SourceFrame> Fetch();
+    void Advance();
+    std::uint64_t CurrentIndex() const;
+    void Record(std::uint64_t frame, std::uint32_t index, int left, int right);
+
+    std::shared_ptr<SourceQueue> Source;
+    const ChannelKind ChannelKind_;
+    const std::uint32_t OutputRate;
+    const std::uint32_t FrameBytes;
+    const bool DecodeOnDemand;
+
+    bool Playing = false;
+    bool Stalled = false;
+    bool Seeking = false;
+
+    // Resampling: the output steps through the file by Rate/OutputRate frames; Phase counts
+    // the fraction in units of 1/OutputRate, so positions stay exact integers.
+    std::optional<SourceFrame> Current;
+    std::optional<SourceFrame> Next;
+    std::uint32_t Phase = 0;
+    std::uint64_t IndexAfterCurrent = 0; // position when Current is missing (stall or end)
+
+    std::vector<SourceFrame> Pending; // popped from the queue, not yet played
+    std::size_t PendingAt = 0;
+    std::size_t PendingCount = 0;
+
+    std::vector<HistoryEntry> History; // ring indexed by output frame
+    std::uint64_t HistoryStart = 0;    // output frame where the present history begins
+    std::uint64_t StartIndex = 0;      // position at HistoryStart
+};
+
+} // namespace bass

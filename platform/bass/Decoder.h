@@ -1,0 +1,35 @@
+// A decoder turns one sound file into 16-bit stereo frames at the file's own rate. The channel
+// above it resamples and counts positions; the file's channel count only sets the byte unit
+// of the position (rate x channels x 2 bytes a second).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace bass {
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+
+    virtual std::uint32_t Rate() const = 0;
+    // Channels of the decoded data as the file has them (1 for a mono file).
+    virtual std::uint32_t Channels() const = 0;
+    // Frames in the file; 0 when the format cannot tell before it has been played through.
+    virtual std::uint64_t Length() const = 0;
+
+    // Up to `frames` interleaved stereo frames (a mono file on both sides, a file of more than
+    // two channels by its first two); 0 at the end of the file.
+    virtual std::size_t Read(std::int16_t* stereo, std::size_t frames) = 0;
+    virtual bool Seek(std::uint64_t frame) = 0;
+};
+
+// Each returns null when the file is not of its format (or cannot be read).
+std::unique_ptr<Decoder> OpenOggVorbis(const std::string& path);
+std::unique_ptr<Decoder> OpenWave(const std::string& path);
+// `rate` is the rate the module is rendered at; `ramp` smooths volume steps (avoids clicks).
+std::unique_ptr<Decoder> OpenModule(const std::string& path, std::uint32_t rate, bool ramp);
+
+} // namespace bass

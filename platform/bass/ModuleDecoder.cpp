@@ -1,0 +1,65 @@
+// Tracker modules (MOD, S3M, XM, IT and the other formats libopenmpt reads), rendered as
+// stereo at the rate the output asks for.
+#include "bass/Decoder.h"
+
+#include <libopenmpt/libopenmpt.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace bass {
+namespace {
+
+struct ModuleDeleter {
+    void operator()(openmpt_module* module) const { openmpt_module_destroy(module); }
+};
+using ModulePtr = std::unique_ptr<openmpt_module, ModuleDeleter>;
+
+class ModuleDecoder final : public Decoder {
+public:
+    ModuleDecoder(ModulePtr module, std::uint32_t rate) : Module(std::move(module)), RenderRate(rate) {
+        // The module plays once; looping is the channel's business, so that its position
+        // restarts at 0 like a stream's.
+        openmpt_module_set_repeat_count(Module.get(), 0);
+        const double seconds = openmpt_module_get_duration_seconds(Module.get());
+        Frames = seconds > 0 ? static_cast<std::uint64_t>(seconds * RenderRate) : 0;
+    }
+
+    std::uint32_t Rate() const override { return RenderRate; }
+    std::uint32_t Channels() const override { return 2; }
+    std::uint64_t Length() const override { return Frames; }
+
+    std::size_t Read(std::int16_t* stereo, std::size_t frames) override {
+        return openmpt_module_read_interleaved_stereo(Module.get(), static_cast<int32_t>(RenderRate), frames,
+                                                      stereo);
+    }
+
+    bool Seek(std::uint64_t frame) override {
+        openmpt_module_set_position_seconds(Module.get(), static_cast<double>(frame) / RenderRate);
+        return true;
+    }
+
+private:
+    ModulePtr Module;
+    std::uint32_t RenderRate;
+    std::uint64_t Frames = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Decoder> OpenModule(const std::string& path, std::uint32_t rate, bool ramp) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    const std::vector<char> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (data.empty()) return nullptr;
+    int error = 0;
+    ModulePtr module(openmpt_module_create_from_memory2(data.data(), data.size(), openmpt_log_func_silent, nullptr,
+                                                        nullptr, nullptr, &error, nullptr, nullptr));
+    if (!module) return nullptr;
+    // Strength -1 is the library's default ramping; 0 switches it off.
+    openmpt_module_set_render_param(module.get(), OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, ramp ? -1 : 0);
+    return std::make_unique<ModuleDecoder>(std::move(module), rate);
+}
+
+} // namespace bass
