@@ -1,0 +1,217 @@
+// kreModells: the engine's drawable object, the procedural models built from a handful of
+// parameters, groups of models placed as one, and the stencil shadow volumes of one light.
+#pragma once
+
+#include "d3d9/RefPtr.h"
+#include "d3d9/d3d9.h"
+#include "engine/kreClasses.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+class TkreD3D;
+
+// The one vertex layout of every model: position, normal (not always unit length: some
+// generators tilt normals on purpose to light a surface brighter or darker), one texture pair.
+struct TModelVertex {
+    float X, Y, Z;
+    float NX, NY, NZ;
+    float U, V;
+};
+static_assert(sizeof(TModelVertex) == 32, "the device reads models with a 32-byte stride");
+
+inline constexpr DWORD ModelVertexFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1; // 274
+static_assert(ModelVertexFVF == 274);
+inline constexpr std::int32_t ModelVertexStride = 32;
+
+// The integer nearest to X, halves going to the even neighbour: nearest(2.5) = 2, (3.5) = 4.
+std::int32_t Nearest(float X);
+
+// Which side of a shape lies on the local origin: the shape is moved by (SX·hX, SY·hY).
+struct TAlignSigns {
+    float SX, SY;
+};
+TAlignSigns AlignSigns(std::uint8_t Align);
+
+// Counts a generator computes before it creates its buffer.
+struct TShapeLayout {
+    std::int32_t VertexCount = 0;
+    std::int32_t PrimitiveCount = 0;
+};
+
+class TkreV3D : public TkreObject {
+public:
+    explicit TkreV3D(TkreD3D* D3D); // Create
+    ~TkreV3D() override;            // Destroy
+
+    void ResetMaterial(float Brightness);
+    void UpdateWorld();
+    void SetRenderStates(bool ResetBlend);
+    void DrawGeometry();
+    void Render();
+    void RenderSphereMapped(bool StatesSet, bool NoTexture);
+    void ComputeNormals();
+
+    std::int32_t PrimitiveCount = 0;
+    std::int32_t VertexStride = 0;
+    bool Translucent = false;
+    TkreD3D* D3D = nullptr; // not owned: the engine's device wrapper outlives every model
+    D3DVECTOR GroupPosition{0, 0, 0};
+    RefPtr<IDirect3DVertexBuffer9> VertexBuffer;
+    RefPtr<IDirect3DIndexBuffer9> IndexBuffer;
+    std::int32_t VertexCount = 0;
+    D3DPRIMITIVETYPE PrimitiveType = D3DPT_TRIANGLELIST;
+    DWORD FVF = 0;
+    bool ColorBlend = false;
+    DWORD ShadeMode = D3DSHADE_GOURAUD;
+    DWORD FillMode = D3DFILL_SOLID;
+    DWORD TexCoordIndex = D3DTSS_TCI_CAMERASPACENORMAL;
+    DWORD ColorOp = D3DTOP_MODULATE;
+    DWORD CullMode = D3DCULL_CW;
+    bool Textured = false;
+    RefPtr<IDirect3DTexture9> Texture;       // shared with other objects
+    RefPtr<IDirect3DTexture9> SphereTexture; // shared with other objects
+    D3DMATRIX World{};
+    D3DMATERIAL9 Material{};
+    D3DVECTOR Position{0, 0, 0};
+    D3DVECTOR Rotation{0, 0, 0}; // radians: pitch about X, yaw about Y, roll about Z
+    D3DVECTOR GroupRotation{0, 0, 0};
+
+protected:
+    IDirect3DDevice9* Device() const;
+};
+
+// The smoothed normals of an indexed triangle list, as ComputeNormals writes them into the
+// vertex buffer: every referenced vertex gets the normalised mean of the normals of the faces
+// that use it. Corners outside Vertices are left out.
+void ComputeSmoothedNormals(std::span<TModelVertex> Vertices, std::span<const std::int16_t> Indices,
+                            std::int32_t PrimitiveCount);
+
+// One ring of a lathe's profile.
+struct TProfileRing {
+    float RadiusX = 0;
+    float RadiusZ = 0;
+    float Height = 0;
+};
+
+class TcvnObject : public TkreV3D {
+public:
+    explicit TcvnObject(TkreD3D* D3D) : TkreV3D(D3D) {}
+
+    void BuildPlane(bool KeepSettings);
+    void BuildBox(bool KeepSettings);
+    void BuildCylinder(bool KeepSettings);
+    void BuildCone(bool KeepSettings);
+    void BuildSphere(bool KeepSettings);
+    void BuildDisc(bool KeepSettings);
+    void BuildTerrain(bool KeepSettings);
+    void BuildLathe(bool KeepSettings);
+
+    void Draw(bool Wireframe, bool KeepStates);
+    void DrawIndexed(bool Wireframe, bool KeepStates);
+
+    // The geometry of each shape from the parameter fields: the counts first, then the
+    // vertices in drawing order into a span of exactly VertexCount entries. The Build…
+    // methods write them straight into the locked vertex buffer.
+    TShapeLayout PlaneLayout() const;
+    void WritePlane(std::span<TModelVertex> Out) const;
+    TShapeLayout BoxLayout() const;
+    void WriteBox(std::span<TModelVertex> Out) const;
+    TShapeLayout DiscLayout() const;
+    void WriteDisc(std::span<TModelVertex> Out) const;
+    TShapeLayout CylinderLayout() const;
+    void WriteCylinder(std::span<TModelVertex> Out) const;
+    TShapeLayout ConeLayout() const;
+    void WriteCone(std::span<TModelVertex> Out) const;
+    TShapeLayout SphereLayout() const;
+    void WriteSphere(std::span<TModelVertex> Out) const;
+    TShapeLayout LatheLayout() const;
+    void WriteLathe(std::span<TModelVertex> Out) const;
+    // The terrain draws its heights from the program's one random generator, so writing its
+    // vertices advances that generator by one draw per inner vertex. Normals are not written.
+    TShapeLayout TerrainLayout() const;
+    void WriteTerrainVertices(std::span<TModelVertex> Out) const;
+    void WriteTerrainIndices(std::span<std::uint16_t> Out) const;
+    // What BuildLathe does to Profile before it reads it.
+    void PrepareLatheProfile(bool KeepSettings);
+
+    std::uint8_t Shape = 0; // 0 plane, 1 box, 2 cylinder, 3 cone, 4 sphere, 5 disc, 6 terrain, 7 lathe
+    bool SphereMapped = false;
+    bool Transparent = false;
+    float Param1 = 0, Param2 = 0, Param3 = 0, Param4 = 0, Param5 = 0, Param6 = 0;
+    std::array<TProfileRing, 20> Profile{};
+    bool Capped = false;
+    bool Half = false;
+    bool StretchTexture = false;
+    std::uint8_t Align = 0;
+    D3DVECTOR LocalPosition{0, 0, 0};
+
+private:
+    // The procedure all generators share: counts, a new vertex buffer, the vertices written
+    // into it by Write. False when the buffer could not be created or locked.
+    template <typename WriteFn>
+    bool BuildShape(std::uint8_t ShapeNumber, D3DPRIMITIVETYPE Type, DWORD DefaultCullMode, bool KeepSettings,
+                    const TShapeLayout& Layout, WriteFn&& Write);
+    template <bool Indexed>
+    void DrawModel(bool Wireframe, bool KeepStates);
+};
+
+// Several models placed and turned as one; the members are not owned.
+class TcvnObjectSet : public TkreObject {
+public:
+    TcvnObjectSet() = default; // Create
+    void Add(TcvnObject* Item);
+    void Draw(bool KeepStates);
+
+    std::vector<TcvnObject*> Items;
+    D3DVECTOR Position{0, 0, 0};
+    D3DVECTOR Rotation{0, 0, 0};
+};
+
+// Position of the darkening quad: screen pixels, already transformed.
+struct TShadowQuadVertex {
+    float X, Y, Z, RHW;
+    D3DCOLOR Color;
+};
+static_assert(sizeof(TShadowQuadVertex) == 20);
+inline constexpr DWORD ShadowQuadFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE; // 68
+
+// Depth-pass stencil shadows of one directional light.
+class TShadowVolume : public TkreObject {
+public:
+    explicit TShadowVolume(TkreD3D* D3D); // Create
+
+    void AddEdge(std::uint16_t A, std::uint16_t B);
+    void BuildVolume(TkreV3D& Obj);
+    void DrawVolume();
+    void BeginVolumes();
+    void RenderVolume();
+    void EndVolumes();
+    void DrawShadow();
+
+    // The volume of one caster from its positions (32-byte vertices, object space) and its
+    // object-space light direction; BuildVolume feeds it from the locked vertex buffer.
+    void BuildVolumeFrom(std::span<const TModelVertex> CasterVertices, D3DPRIMITIVETYPE PrimitiveType,
+                         std::int32_t PrimitiveCount, const D3DVECTOR& ObjectLight);
+
+    TkreD3D* D3D = nullptr; // not owned
+    RefPtr<IDirect3DVertexBuffer9> QuadBuffer;
+    std::int32_t VertexCount = 0;
+    // Positions of the current caster's volume, six per silhouette edge. It grows to the
+    // largest caster seen and keeps that room, so frames after the first allocate nothing.
+    std::vector<D3DVECTOR> Vertices;
+    // Silhouette edges as pairs of vertex indices; reused from caster to caster.
+    std::vector<std::uint16_t> Edges;
+    std::int32_t EdgeCount = 0;
+    bool Enabled = false;
+    D3DVECTOR LightDirection{0, 0, 0};
+};
+
+// The one shadow volume; the engine creates it right after the device and frees it before.
+extern std::unique_ptr<TShadowVolume> ShadowVolume;
+
+// Builds the caster's volume and renders it into the stencil buffer.
+void CastShadow(TkreV3D& Obj);
