@@ -1,0 +1,213 @@
+// The music player on the device-less output and the virtual clock.
+#include "SoundFiles.h"
+
+#include "audio/kreBassPlayer.h"
+#include "bass/BassPlatform.h"
+#include "win32/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class Player : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetClockMode(platform::ClockMode::Virtual);
+        platform::SetAudioOutput(platform::AudioOutput::Deviceless);
+        platform::ResetBassCallCounts();
+        Folder = soundfiles::TestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        soundfiles::WriteOggVorbis(Folder / "Quenmere.ogg", soundfiles::Sine(44100, 2, 2.0, 441, 20000));
+        soundfiles::WriteWav(Folder / "left.wav", soundfiles::Sine(44100, 2, 1.0, 441, 32767, true));
+        soundfiles::WriteModule(Folder / "tune.mod");
+        soundfiles::WriteText(Folder / "readme.txt", "Not music at all.\n");
+    }
+    void TearDown() override {
+        MusicPlayer.reset();
+        std::filesystem::remove_all(Folder);
+    }
+
+    std::string Path(const std::string& name) const { return (Folder / name).string(); }
+
+    std::filesystem::path Folder;
+    std::unique_ptr<TkreBassPlayer> MusicPlayer;
+};
+
+} // namespace
+
+struct LoadCase {
+    std::string File;
+    bool Loaded;
+    int StreamTries;
+    int ModuleTries;
+    std::string Error;
+};
+
+class Loading : public Player, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(Loading, TriesAStreamThenAModule) {
+    const LoadCase& c = GetParam();
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    ASSERT_TRUE(MusicPlayer->Success);
+    DWORD Channel = 77;
+    EXPECT_EQ(MusicPlayer->Load(Channel, Path(c.File)), c.Loaded);
+    EXPECT_EQ(platform::GetBassCallCounts().StreamCreateFile, c.StreamTries);
+    EXPECT_EQ(platform::GetBassCallCounts().MusicLoad, c.ModuleTries);
+    EXPECT_EQ(MusicPlayer->ErrorText, c.Error);
+    EXPECT_EQ(MusicPlayer->Success, c.Loaded);
+    ASSERT_TRUE(MusicPlayer->Channels.has_value());
+    if (c.Loaded) {
+        EXPECT_NE(Channel, 0u);
+        EXPECT_EQ(*MusicPlayer->Channels, std::vector<DWORD>{Channel});
+    } else {
+        EXPECT_TRUE(MusicPlayer->Channels->empty());
+        // A missing file leaves the handle alone; a file that is not music clears it.
+        EXPECT_EQ(Channel, c.Error == "File not exists." ? 77u : 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Loading,
+    ::testing::Values(LoadCase{"Quenmere.ogg", true, 1, 0, ""}, LoadCase{"left.wav", true, 1, 0, ""},
+                      LoadCase{"tune.mod", true, 1, 1, ""}, LoadCase{"readme.txt", false, 1, 1, "Not supported music file."},
+                      LoadCase{"missing.ogg", false, 0, 0, "File not exists."},
+                      LoadCase{"", false, 0, 0, "File not exists."}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(Player, AFolderIsNoFile) {
+    std::filesystem::create_directory(Folder / "folder.ogg");
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD Channel = 5;
+    EXPECT_FALSE(MusicPlayer->Load(Channel, Path("folder.ogg")));
+    EXPECT_EQ(MusicPlayer->ErrorText, "File not exists.");
+    EXPECT_EQ(Channel, 5u);
+}
+
+TEST_F(Player, ChannelsKeepTheirLoadingOrder) {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD First = 0, Second = 0, Third = 0;
+    ASSERT_TRUE(MusicPlayer->Load(First, Path("tune.mod")));
+    ASSERT_TRUE(MusicPlayer->Load(Second, Path("Quenmere.ogg")));
+    ASSERT_TRUE(MusicPlayer->Load(Third, Path("left.wav")));
+    EXPECT_EQ(*MusicPlayer->Channels, (std::vector<DWORD>{First, Second, Third}));
+}
+
+// The start-up's music steps: load, volume, the one-second pause, play; then the show reads
+// the position every frame.
+TEST_F(Player, TheStartUpSequencePlaysFromTheStartAfterThePause) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(Folder);
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD MusicChannel = 0;
+    MusicPlayer->Load(MusicChannel, "Quenmere.ogg");
+    MusicPlayer->SetVolume(100);
+    Sleep(1000);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(MusicPlayer->GetPosition(MusicChannel), 0u) << "the pause comes before the music";
+    ASSERT_TRUE(MusicPlayer->Play(MusicChannel, false));
+    platform::AdvanceClock(1000);
+    EXPECT_EQ(MusicPlayer->GetPosition(MusicChannel), 176400u);
+    EXPECT_GT(MusicPlayer->GetLevel(MusicChannel) & 0xFFFF, 15000u);
+    platform::AdvanceClock(1500); // the file lasts 2 s and loops
+    EXPECT_EQ(MusicPlayer->GetPosition(MusicChannel), 88200u);
+}
+
+TEST_F(Player, WithoutTheMusicFileTheShowRunsSilently) {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD MusicChannel = 0;
+    EXPECT_FALSE(MusicPlayer->Load(MusicChannel, Path("Quenmere-missing.ogg")));
+    MusicPlayer->SetVolume(100);
+    EXPECT_FALSE(MusicPlayer->Play(MusicChannel, false));
+    platform::AdvanceClock(1000);
+    EXPECT_EQ(MusicPlayer->GetPosition(MusicChannel), 0xFFFFFFFFu);
+    EXPECT_EQ(MusicPlayer->GetLevel(MusicChannel), 0u);
+}
+
+TEST_F(Player, PositionAndLevelOfHandleZero) {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    EXPECT_EQ(MusicPlayer->GetPosition(0), 0xFFFFFFFFu);
+    EXPECT_EQ(MusicPlayer->GetLevel(0), 0u);
+    EXPECT_FALSE(MusicPlayer->SetPosition(0, 0));
+}
+
+TEST_F(Player, LevelOfALeftOnlyToneAndOfAStoppedChannel) {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD Channel = 0;
+    ASSERT_TRUE(MusicPlayer->Load(Channel, Path("left.wav")));
+    EXPECT_EQ(MusicPlayer->GetLevel(Channel), 0u) << "not started";
+    ASSERT_TRUE(MusicPlayer->Play(Channel, false));
+    platform::AdvanceClock(40);
+    const DWORD level = MusicPlayer->GetLevel(Channel);
+    EXPECT_GE(level & 0xFFFF, 32767u);
+    EXPECT_LE(level & 0xFFFF, 32768u);
+    EXPECT_EQ(level >> 16, 0u);
+}
+
+TEST_F(Player, SetPositionTakesSignedBytes) {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD Channel = 0;
+    ASSERT_TRUE(MusicPlayer->Load(Channel, Path("Quenmere.ogg")));
+    ASSERT_TRUE(MusicPlayer->Play(Channel, false));
+    EXPECT_TRUE(MusicPlayer->SetPosition(Channel, 176400));
+    platform::AdvanceClock(100);
+    EXPECT_EQ(MusicPlayer->GetPosition(Channel), 176400u + 17640u);
+    EXPECT_FALSE(MusicPlayer->SetPosition(Channel, -4));
+    EXPECT_TRUE(MusicPlayer->Play(Channel, true));
+    EXPECT_EQ(MusicPlayer->GetPosition(Channel), 0u);
+}
+
+TEST_F(Player, AModuleFileLoopsToo) {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD Channel = 0;
+    ASSERT_TRUE(MusicPlayer->Load(Channel, Path("tune.mod")));
+    ASSERT_TRUE(MusicPlayer->Play(Channel, false));
+    platform::AdvanceClock(1000);
+    EXPECT_EQ(MusicPlayer->GetPosition(Channel), 176400u);
+    platform::AdvanceClock(1000); // 1.28 s long
+    EXPECT_LT(MusicPlayer->GetPosition(Channel), 176400u);
+}
+
+TEST_F(Player, WithoutASoundDeviceCreateFailsAndNothingIsHarmed) {
+    // SDL's dummy driver is what a machine without sound offers: no device.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::SetAudioOutput(platform::AudioOutput::Device);
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_FALSE(MusicPlayer->Success);
+    EXPECT_EQ(MusicPlayer->ErrorText, "BASS player initialization error.");
+    EXPECT_FALSE(MusicPlayer->Channels.has_value());
+
+    DWORD Channel = 9;
+    EXPECT_FALSE(MusicPlayer->Load(Channel, Path("Quenmere.ogg")));
+    EXPECT_EQ(MusicPlayer->ErrorText, "Not supported music file.");
+    EXPECT_EQ(Channel, 0u);
+    EXPECT_FALSE(MusicPlayer->Load(Channel, Path("missing.ogg")));
+    EXPECT_EQ(MusicPlayer->ErrorText, "File not exists.");
+    EXPECT_FALSE(MusicPlayer->Play(Channel, false));
+    EXPECT_EQ(MusicPlayer->GetPosition(Channel), 0xFFFFFFFFu);
+    EXPECT_EQ(MusicPlayer->GetLevel(Channel), 0u);
+    MusicPlayer->SetVolume(100);
+    MusicPlayer.reset(); // Destroy after the failed Create
+
+    // The library is as it was: a new player starts normally.
+    platform::SetAudioOutput(platform::AudioOutput::Deviceless);
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    EXPECT_TRUE(MusicPlayer->Success);
+}
+
+TEST_F(Player, DestroyFreesEveryChannelAndTheLibrary) {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD Stream = 0, Music = 0;
+    ASSERT_TRUE(MusicPlayer->Load(Stream, Path("Quenmere.ogg")));
+    ASSERT_TRUE(MusicPlayer->Load(Music, Path("tune.mod")));
+    ASSERT_TRUE(MusicPlayer->Play(Stream, false));
+    platform::AdvanceClock(100);
+    MusicPlayer.reset();
+    EXPECT_EQ(BASS_ChannelGetPosition(Stream), ~QWORD{0});
+    EXPECT_EQ(BASS_ChannelGetPosition(Music), ~QWORD{0});
+    EXPECT_FALSE(BASS_Stop()) << "the library is shut down";
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    EXPECT_TRUE(MusicPlayer->Success) << "and can start again";
+}
