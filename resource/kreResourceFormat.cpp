@@ -122,7 +122,7 @@ public:
 // Output starts near what the packed bytes plausibly inflate to and doubles from there, up to
 // Size: a true Size costs a few reallocations at most, a false one costs nothing.
 std::size_t FirstOutputSize(std::size_t Packed, std::size_t Size) {
-    const std::size_t Guess = std::max<std::size_t>(Packed * 4, 64 * 1024);
+    const std::size_t Guess = std::max<std::size_t>(Packed * 4, 4096);
     return std::min(Size, Guess);
 }
 
