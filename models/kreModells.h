@@ -82,6 +82,9 @@ public:
 
 protected:
     IDirect3DDevice9* Device() const;
+    // Stage-0 colour from texture and diffuse, blended SRCCOLOR/DESTCOLOR, never culled and
+    // never writing depth.
+    void ApplyColorBlendStates();
 };
 
 // The smoothed normals of an indexed triangle list, as ComputeNormals writes them into the
