@@ -4,6 +4,7 @@
 // client area is always the size the caller asked for.
 #include "win32/Platform.h"
 #include "win32/Win32Internal.h"
+#include "win32/Gdi.h"
 
 #include <SDL.h>
 
@@ -286,5 +287,6 @@ int ReleaseDC(HWND, HDC dc) { return dc ? 1 : 0; }
 int GetDeviceCaps(HDC dc, int index) {
     if (!dc) return 0;
     if (index == BITSPIXEL) return 32; // every desktop we run on is true colour
+    if (index == LOGPIXELSY) return 96; // GDI's logical inch: 96 pixels at the default scale
     return 0;
 }
