@@ -3,10 +3,9 @@
 #include "bass/Decoder.h"
 
 #include <libopenmpt/libopenmpt.h>
+#include <libopenmpt/libopenmpt_stream_callbacks_file.h>
 
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <cstdio>
 
 namespace bass {
 namespace {
@@ -49,13 +48,13 @@ private:
 } // namespace
 
 std::unique_ptr<Decoder> OpenModule(const std::string& path, std::uint32_t rate, bool ramp) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    const std::vector<char> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (data.empty()) return nullptr;
+    // libopenmpt reads from the file as it needs, so a large file that is no module is not
+    // copied into memory first. The module keeps nothing of the file once built.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) return nullptr;
     int error = 0;
-    ModulePtr module(openmpt_module_create_from_memory2(data.data(), data.size(), openmpt_log_func_silent, nullptr,
-                                                        nullptr, nullptr, &error, nullptr, nullptr));
+    ModulePtr module(openmpt_module_create2(openmpt_stream_get_file_callbacks(), file.get(), openmpt_log_func_silent,
+                                            nullptr, nullptr, nullptr, &error, nullptr, nullptr));
     if (!module) return nullptr;
     // Strength -1 is the library's default ramping; 0 switches it off.
     openmpt_module_set_render_param(module.get(), OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, ramp ? -1 : 0);
