@@ -1,0 +1,196 @@
+// Shadows and models on the headless device: a box over a plane, and a small scene.
+#include "ModelDeviceFixture.h"
+
+#include "d3d9/FrameHook.h"
+#include "d3dx/d3dx9math.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr D3DCOLOR Background = 0xFF404040;
+
+int StencilAt(const std::vector<std::uint8_t>& Stencil, int X, int Y) {
+    return Stencil[static_cast<std::size_t>(Y) * ModelDeviceFixture::Size + static_cast<std::size_t>(X)];
+}
+
+} // namespace
+
+struct ShadowRenderTest : ModelDeviceFixture {
+    std::vector<std::uint8_t> Stencil;
+
+    // A 10 × 10 plane at z = 0 facing the camera, a 2-unit box at z = −3 in front of it, and
+    // the light travelling towards +X and +Z: the box's shadow falls on the plane at x = 1 … 5.
+    std::vector<std::uint8_t> RenderBoxOverPlane(bool TwoSided) {
+        D3D()->TwoSidedStencil = TwoSided;
+        ShadowVolume = std::make_unique<TShadowVolume>(D3D());
+        ShadowVolume->Enabled = true;
+        ShadowVolume->LightDirection = {1, 0, 1};
+        TcvnObject Plane(D3D()), Box(D3D());
+        Plane.Param1 = Plane.Param2 = 1;
+        Plane.Param3 = Plane.Param4 = 10;
+        Plane.BuildPlane(false);
+        Box.Param1 = Box.Param2 = Box.Param3 = 2;
+        Box.BuildBox(false);
+        Box.Position = {0, 0, -3};
+
+        Device()->BeginScene();
+        ClearAll(Background);
+        SetCamera();
+        Plane.UpdateWorld();
+        Plane.Draw(false, false);
+        Box.UpdateWorld();
+        Box.Draw(false, false);
+        ShadowVolume->BeginVolumes();
+        Box.UpdateWorld();
+        CastShadow(Box);
+        ShadowVolume->EndVolumes();
+        Stencil = platform::ReadStencilBuffer(Device());
+        ShadowVolume->DrawShadow();
+        Device()->EndScene();
+        return BackBufferPixels();
+    }
+};
+
+TEST_F(ShadowRenderTest, BoxOverPlaneDarkensItsShadowToHalf) {
+    const auto Pixels = RenderBoxOverPlane(D3D()->TwoSidedStencil);
+    ASSERT_EQ(Pixels.size(), std::size_t{Size} * Size * 4);
+    ASSERT_EQ(Stencil.size(), std::size_t{Size} * Size);
+    const struct {
+        const char* Where;
+        int X, Y;
+        int Stencil;
+        int Red;
+    } Probes[] = {
+        {"plane in the shadow", 54, 32, 1, 128},
+        {"plane in the shadow, near its lower edge", 50, 37, 1, 128},
+        {"plane above the shadow", 54, 16, 0, 255},
+        {"plane left of the box", 10, 32, 0, 255},
+        {"box front face", 32, 32, 0, 255},
+        {"background", 1, 1, 0, 0x40},
+    };
+    for (const auto& Probe : Probes) {
+        EXPECT_EQ(StencilAt(Stencil, Probe.X, Probe.Y), Probe.Stencil) << Probe.Where;
+        EXPECT_NEAR(Red(Pixels, Probe.X, Probe.Y), Probe.Red, 2) << Probe.Where;
+    }
+    // Black at alpha 127 over the background, wherever the stencil says shadow.
+    int Shadowed = 0;
+    for (int Y = 0; Y < Size; ++Y)
+        for (int X = 0; X < Size; ++X) Shadowed += StencilAt(Stencil, X, Y) >= 1;
+    EXPECT_GT(Shadowed, 100);
+}
+
+TEST_F(ShadowRenderTest, TwoSidedAndTwoPassStencilGiveTheSamePicture) {
+    ASSERT_TRUE(D3D()->TwoSidedStencil);
+    const auto TwoSided = RenderBoxOverPlane(true);
+    const auto TwoSidedStencil = Stencil;
+    const auto TwoPass = RenderBoxOverPlane(false);
+    EXPECT_EQ(TwoSidedStencil, Stencil);
+    EXPECT_EQ(TwoSided, TwoPass);
+}
+
+TEST_F(ShadowRenderTest, CastShadowWithoutAVolumeDoesNothing) {
+    TcvnObject Box(D3D());
+    Box.Param1 = Box.Param2 = Box.Param3 = 1;
+    Box.BuildBox(false);
+    ShadowVolume.reset();
+    CastShadow(Box); // no instance: nothing to build or draw
+    SUCCEED();
+}
+
+TEST_F(ShadowRenderTest, QuadCoversTheBackBuffer) {
+    TShadowVolume Volume(D3D());
+    ASSERT_TRUE(Volume.QuadBuffer);
+    void* Data = nullptr;
+    ASSERT_TRUE(SUCCEEDED(Volume.QuadBuffer->Lock(0, 0, &Data, 0)));
+    const auto* Quad = static_cast<const TShadowQuadVertex*>(Data);
+    const float Corners[4][2] = {{0, Size}, {0, 0}, {Size, Size}, {Size, 0}};
+    for (int I = 0; I < 4; ++I) {
+        EXPECT_EQ(Quad[I].X, Corners[I][0]);
+        EXPECT_EQ(Quad[I].Y, Corners[I][1]);
+        EXPECT_EQ(Quad[I].Z, 0.0f);
+        EXPECT_EQ(Quad[I].RHW, 1.0f);
+        EXPECT_EQ(Quad[I].Color, 0x7F000000u);
+    }
+    Volume.QuadBuffer->Unlock();
+}
+
+// A terrain, a lathe and a box lit by one light, the box casting its shadow: the picture with
+// the shadow equals the one without, except that stencilled pixels are about half as bright.
+TEST_F(ShadowRenderTest, SceneWithTerrainLatheAndShadowedBox) {
+    RandomSeed = 0;
+    TcvnObject Terrain(D3D()), Lathe(D3D()), Box(D3D());
+    Terrain.Param1 = Terrain.Param2 = 1;
+    Terrain.Param3 = Terrain.Param4 = 10;
+    Terrain.Param5 = 0.4f;
+    Terrain.BuildTerrain(false);
+    Lathe.Param1 = 4, Lathe.Param2 = 12;
+    Lathe.Align = 4;
+    Lathe.BuildLathe(false);
+    Lathe.Position = {-2.5f, 0.5f, 0};
+    Box.Param1 = Box.Param2 = Box.Param3 = 1.5f;
+    Box.Align = 4;
+    Box.BuildBox(false);
+    Box.Position = {2, 1.5f, 0};
+    ShadowVolume = std::make_unique<TShadowVolume>(D3D());
+    ShadowVolume->Enabled = true;
+    ShadowVolume->LightDirection = {0.4f, -1, 0.3f};
+
+    D3DLIGHT9 Light{};
+    Light.Type = D3DLIGHT_DIRECTIONAL;
+    Light.Diffuse = {1, 1, 1, 1};
+    Light.Direction = {0.4f, -1, 0.3f};
+    auto Render = [&](bool WithShadow) {
+        Device()->BeginScene();
+        ClearAll(Background);
+        D3DXMATRIX View, Projection;
+        const D3DXVECTOR3 Eye(0, 7, -9), At(0, 0, 0), Up(0, 1, 0);
+        D3DXMatrixLookAtLH(&View, &Eye, &At, &Up);
+        D3DXMatrixPerspectiveFovLH(&Projection, 0.7853982f, 1.0f, 0.1f, 100.0f);
+        Device()->SetTransform(D3DTS_VIEW, &View);
+        Device()->SetTransform(D3DTS_PROJECTION, &Projection);
+        Device()->SetRenderState(D3DRS_LIGHTING, TRUE);
+        Device()->SetRenderState(D3DRS_AMBIENT, 0xFF303030);
+        Device()->SetLight(0, &Light);
+        Device()->LightEnable(0, TRUE);
+        Terrain.UpdateWorld();
+        Terrain.DrawIndexed(false, false);
+        Lathe.UpdateWorld();
+        Lathe.Draw(false, false);
+        Box.UpdateWorld();
+        Box.Draw(false, false);
+        if (WithShadow) {
+            ShadowVolume->BeginVolumes();
+            Box.UpdateWorld();
+            CastShadow(Box);
+            ShadowVolume->EndVolumes();
+            Stencil = platform::ReadStencilBuffer(Device());
+            ShadowVolume->DrawShadow();
+        }
+        Device()->EndScene();
+        return BackBufferPixels();
+    };
+    const auto Plain = Render(false);
+    const auto Shadowed = Render(true);
+    ASSERT_EQ(Plain.size(), Shadowed.size());
+
+    int Covered = 0, InShadow = 0;
+    for (int Y = 0; Y < Size; ++Y) {
+        for (int X = 0; X < Size; ++X) {
+            const std::size_t At = (static_cast<std::size_t>(Y) * Size + static_cast<std::size_t>(X)) * 4;
+            Covered += Plain[At] != 0x40 || Plain[At + 1] != 0x40 || Plain[At + 2] != 0x40;
+            for (int Channel = 0; Channel < 3; ++Channel) {
+                const int Lit = Plain[At + Channel];
+                const int Seen = Shadowed[At + Channel];
+                if (StencilAt(Stencil, X, Y) >= 1)
+                    EXPECT_NEAR(Seen, Lit * 128 / 255, 2) << X << "," << Y;
+                else
+                    EXPECT_EQ(Seen, Lit) << X << "," << Y;
+            }
+            InShadow += StencilAt(Stencil, X, Y) >= 1;
+        }
+    }
+    // The models fill most of the frame and the box throws a visible shadow.
+    EXPECT_GT(Covered, Size * Size / 2);
+    EXPECT_GT(InShadow, 20);
+}
