@@ -13,13 +13,14 @@ namespace {
 const char* const NotResourceText = "Not kre resource file! (Open/Load)";
 const char* const NotFoundText = " resource not found! (ReadByName, ReadByNumber)";
 
-void ReleaseData(TkreResourceEntry& Entry) { std::vector<std::uint8_t>().swap(Entry.Data); }
+void ReleaseData(TkreResourceEntry& Entry) {
+    std::vector<std::uint8_t>().swap(Entry.Data);
+}
 
 } // namespace
 
 bool TkreResource::Open(const std::string& Name) {
-    if (Stream)
-        return true;
+    if (Stream) return true;
     EntryCount = 0;
     EntryIndex = 0;
     FileName = Name;
@@ -28,14 +29,11 @@ bool TkreResource::Open(const std::string& Name) {
 
     // Reading never locks other programs out of the file on Linux, as the archive wants.
     std::unique_ptr<std::FILE, TFileCloser> File(std::fopen(FileName.c_str(), "rb"));
-    if (!File)
-        throw TkreFileError(FileName, errno);
+    if (!File) throw TkreFileError(FileName, errno);
     struct stat Info {};
-    if (fstat(fileno(File.get()), &Info) != 0)
-        throw TkreFileError(FileName, errno);
+    if (fstat(fileno(File.get()), &Info) != 0) throw TkreFileError(FileName, errno);
     // A folder opens for reading but yields no bytes; say so instead of calling it a wrong magic.
-    if (S_ISDIR(Info.st_mode))
-        throw TkreFileError(FileName, EISDIR);
+    if (S_ISDIR(Info.st_mode)) throw TkreFileError(FileName, EISDIR);
     FileSize = Info.st_size;
     Stream = std::move(File);
 
@@ -61,8 +59,7 @@ bool TkreResource::Open(const std::string& Name) {
 
 void TkreResource::Rewind() {
     Open(FileName);
-    if (fseeko(Stream.get(), ResourceFirstEntry, SEEK_SET) != 0)
-        throw TkreFileError(FileName, errno);
+    if (fseeko(Stream.get(), ResourceFirstEntry, SEEK_SET) != 0) throw TkreFileError(FileName, errno);
     Position = ResourceFirstEntry;
     EntryIndex = 0;
 }
@@ -70,8 +67,7 @@ void TkreResource::Rewind() {
 bool TkreResource::ReadByName(const std::string& Name, TkreResourceEntry& Entry) {
     Rewind();
     // A damaged count would send the search through bytes that are no headers.
-    if (!ArchiveFault.empty())
-        return Fail(Entry, ArchiveFault);
+    if (!ArchiveFault.empty()) return Fail(Entry, ArchiveFault);
     while (EntryIndex < EntryCount) {
         TkreResourceHeaderBytes Bytes;
         if (!ReadBytes(Bytes.data(), Bytes.size()))
@@ -81,12 +77,9 @@ bool TkreResource::ReadByName(const std::string& Name, TkreResourceEntry& Entry)
         static_cast<TkreResourceHeader&>(Entry) = DecodeResourceHeader(Bytes);
         // Every header passed on the way is checked too: its sizes decide where the next one is.
         const std::string Fault = ResourceHeaderFault(Entry, FileSize - Position);
-        if (!Fault.empty())
-            return Fail(Entry, EntryFault(Entry, Fault));
-        if (SameResourceName(Entry.Name(), Name))
-            return LoadEntryData(Entry);
-        if (fseeko(Stream.get(), Entry.StoredSize(), SEEK_CUR) != 0)
-            throw TkreFileError(FileName, errno);
+        if (!Fault.empty()) return Fail(Entry, EntryFault(Entry, Fault));
+        if (SameResourceName(Entry.Name(), Name)) return LoadEntryData(Entry);
+        if (fseeko(Stream.get(), Entry.StoredSize(), SEEK_CUR) != 0) throw TkreFileError(FileName, errno);
         Position += Entry.StoredSize();
     }
     return Fail(Entry, Name + NotFoundText);
@@ -127,7 +120,9 @@ void TkreResource::Close() {
     Position = 0;
 }
 
-void TkreResource::FreeEntry(TkreResourceEntry& Entry) { ReleaseData(Entry); }
+void TkreResource::FreeEntry(TkreResourceEntry& Entry) {
+    ReleaseData(Entry);
+}
 
 bool TkreResource::Fail(TkreResourceEntry& Entry, std::string Text) {
     Entry = TkreResourceEntry{};
@@ -141,11 +136,9 @@ std::string TkreResource::EntryFault(const TkreResourceEntry& Entry, const std::
 }
 
 bool TkreResource::ReadBytes(void* Buffer, std::size_t Count) {
-    if (Count == 0)
-        return true;
+    if (Count == 0) return true;
     const std::size_t Got = std::fread(Buffer, 1, Count, Stream.get());
     Position += static_cast<std::int64_t>(Got);
-    if (Got < Count && std::ferror(Stream.get()))
-        throw TkreFileError(FileName, errno);
+    if (Got < Count && std::ferror(Stream.get())) throw TkreFileError(FileName, errno);
     return Got == Count;
 }

@@ -52,11 +52,13 @@ TkreResourceHeaderBytes EncodeResourceHeader(const TkreResourceHeader& Header) {
     return Bytes;
 }
 
-static char AsciiUpper(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
+static char AsciiUpper(char C) {
+    return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
+}
 
 bool SameResourceName(std::string_view A, std::string_view B) {
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) { return AsciiUpper(X) == AsciiUpper(Y); });
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
+                                              [](char X, char Y) { return AsciiUpper(X) == AsciiUpper(Y); });
 }
 
 std::string PrintableResourceName(std::string_view Name) {
@@ -80,8 +82,7 @@ std::string ResourceHeaderFault(const TkreResourceHeader& Header, std::int64_t B
     if (Header.NameLength > ResourceMaxName)
         return "name length " + std::to_string(Header.NameLength) + " is more than " +
                std::to_string(ResourceMaxName);
-    if (Header.Size < 0)
-        return "Size " + std::to_string(Header.Size) + " is negative";
+    if (Header.Size < 0) return "Size " + std::to_string(Header.Size) + " is negative";
     // A stored entry never reads PackedSize, so whatever it holds there is no damage.
     if (Header.IsCompressed() && Header.PackedSize < 0)
         return "PackedSize " + std::to_string(Header.PackedSize) + " is negative";
@@ -92,8 +93,7 @@ std::string ResourceHeaderFault(const TkreResourceHeader& Header, std::int64_t B
 }
 
 std::string ResourceEntryCountFault(std::int32_t EntryCount, std::int64_t FileSize) {
-    if (EntryCount < 0)
-        return "entry count " + std::to_string(EntryCount) + " is negative";
+    if (EntryCount < 0) return "entry count " + std::to_string(EntryCount) + " is negative";
     const std::int64_t Room = std::max<std::int64_t>(FileSize - ResourceFirstEntry, 0) /
                               static_cast<std::int64_t>(ResourceHeaderSize);
     if (EntryCount > Room)
@@ -109,8 +109,7 @@ class TInflater {
 public:
     TInflater() { Ready = inflateInit(&Stream) == Z_OK; }
     ~TInflater() {
-        if (Ready)
-            inflateEnd(&Stream);
+        if (Ready) inflateEnd(&Stream);
     }
     TInflater(const TInflater&) = delete;
     TInflater& operator=(const TInflater&) = delete;
@@ -133,12 +132,10 @@ TkreInflateResult InflateResourceData(std::span<const std::uint8_t> Packed, std:
     Output.clear();
     Fault.clear();
     const auto Wanted = static_cast<std::size_t>(std::max(Size, 0));
-    if (Wanted == 0)
-        return TkreInflateResult::Done;
+    if (Wanted == 0) return TkreInflateResult::Done;
 
     TInflater Inflater;
-    if (!Inflater.Ready)
-        throw std::bad_alloc();
+    if (!Inflater.Ready) throw std::bad_alloc();
     z_stream& Z = Inflater.Stream;
     // zlib never writes through next_in; its interface just predates const.
     Z.next_in = const_cast<Bytef*>(Packed.data());
@@ -157,17 +154,14 @@ TkreInflateResult InflateResourceData(std::span<const std::uint8_t> Packed, std:
         Z.next_out = Output.data() + Z.total_out;
         Z.avail_out = static_cast<uInt>(Output.size() - Z.total_out);
         const int Status = inflate(&Z, Z_NO_FLUSH);
-        if (Z.total_out == Wanted)
-            return TkreInflateResult::Done;
-        if (Status == Z_MEM_ERROR)
-            throw std::bad_alloc();
+        if (Z.total_out == Wanted) return TkreInflateResult::Done;
+        if (Status == Z_MEM_ERROR) throw std::bad_alloc();
         if (Status == Z_DATA_ERROR || Status == Z_NEED_DICT || Status == Z_STREAM_ERROR)
-            return Fail(TkreInflateResult::Corrupt,
-                        std::string("compressed data is corrupt (zlib: ") + (Z.msg ? Z.msg : "no details") + ")");
-        const std::string ShortText = "compressed data inflates to only " + std::to_string(Z.total_out) + " of " +
-                                      std::to_string(Wanted) + " bytes";
-        if (Status == Z_STREAM_END)
-            return Fail(TkreInflateResult::Short, ShortText);
+            return Fail(TkreInflateResult::Corrupt, std::string("compressed data is corrupt (zlib: ") +
+                                                        (Z.msg ? Z.msg : "no details") + ")");
+        const std::string ShortText = "compressed data inflates to only " + std::to_string(Z.total_out) +
+                                      " of " + std::to_string(Wanted) + " bytes";
+        if (Status == Z_STREAM_END) return Fail(TkreInflateResult::Short, ShortText);
         if (Z.avail_out == 0) {
             Output.resize(std::min(Wanted, Output.size() * 2));
             continue;

@@ -27,8 +27,8 @@ std::int32_t CheckedSize(std::size_t Size, const std::string& Name) {
 
 TkreResourceHeader HeaderOf(const TkreResourceItem& Item, std::size_t Stored) {
     if (Item.Name.size() > ResourceMaxName)
-        throw std::invalid_argument("entry name \"" + PrintableResourceName(Item.Name) + "\" is longer than " +
-                                    std::to_string(ResourceMaxName) + " bytes");
+        throw std::invalid_argument("entry name \"" + PrintableResourceName(Item.Name) +
+                                    "\" is longer than " + std::to_string(ResourceMaxName) + " bytes");
     TkreResourceHeader Header;
     Header.NameLength = static_cast<std::uint8_t>(Item.Name.size());
     std::memcpy(Header.NameChars.data(), Item.Name.data(), Item.Name.size());
@@ -51,10 +51,8 @@ std::vector<std::uint8_t> DeflateResourceData(std::span<const std::uint8_t> Data
     std::vector<std::uint8_t> Packed(PackedSize);
     const int Status = compress2(Packed.data(), &PackedSize, Data.data(), static_cast<uLong>(Data.size()),
                                  Z_BEST_COMPRESSION);
-    if (Status == Z_MEM_ERROR)
-        throw std::bad_alloc();
-    if (Status != Z_OK)
-        throw std::runtime_error("zlib could not compress (" + std::to_string(Status) + ")");
+    if (Status == Z_MEM_ERROR) throw std::bad_alloc();
+    if (Status != Z_OK) throw std::runtime_error("zlib could not compress (" + std::to_string(Status) + ")");
     Packed.resize(PackedSize);
     return Packed;
 }
@@ -79,8 +77,7 @@ void SaveResourceArchive(const std::string& FileName, std::span<const TkreResour
     const std::string Temporary = FileName + ".partial";
     {
         std::unique_ptr<std::FILE, TFileCloser> File(std::fopen(Temporary.c_str(), "wb"));
-        if (!File)
-            throw TkreFileError(Temporary, errno);
+        if (!File) throw TkreFileError(Temporary, errno);
         const bool Written = std::fwrite(Archive.data(), 1, Archive.size(), File.get()) == Archive.size();
         const int WriteError = errno;
         if (!Written || std::fclose(File.release()) != 0) {

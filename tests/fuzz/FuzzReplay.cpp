@@ -17,8 +17,7 @@ std::vector<std::filesystem::path> InputsIn(const std::filesystem::path& Folder)
     std::vector<std::filesystem::path> Files;
     if (std::filesystem::is_directory(Folder))
         for (const auto& Item : std::filesystem::directory_iterator(Folder))
-            if (Item.is_regular_file() && Item.path().filename() != ".gitkeep")
-                Files.push_back(Item.path());
+            if (Item.is_regular_file() && Item.path().filename() != ".gitkeep") Files.push_back(Item.path());
     std::sort(Files.begin(), Files.end());
     return Files;
 }
@@ -39,6 +38,8 @@ TEST(FuzzReplay, Corpus) {
     Replay(Inputs / "corpus" / QUEN_FUZZ_TARGET);
 }
 
-TEST(FuzzReplay, Regressions) { Replay(Inputs / "regressions" / QUEN_FUZZ_TARGET); }
+TEST(FuzzReplay, Regressions) {
+    Replay(Inputs / "regressions" / QUEN_FUZZ_TARGET);
+}
 
 } // namespace

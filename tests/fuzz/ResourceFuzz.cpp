@@ -13,7 +13,8 @@
 
 namespace {
 
-const char* const Names[] = {"Mushroom", "tree1", "CROW09", "Ground1_256", "Blur", "Sch\xF6n", "x", "Missing"};
+const char* const Names[] = {"Mushroom", "tree1",    "CROW09", "Ground1_256",
+                             "Blur",     "Sch\xF6n", "x",      "Missing"};
 
 int ArchiveFile() {
     static const int File = memfd_create("archive", 0);
@@ -21,8 +22,7 @@ int ArchiveFile() {
 }
 
 void Check(bool Holds) {
-    if (!Holds)
-        std::abort();
+    if (!Holds) std::abort();
 }
 
 void Lookup(TkreResource& Resource, TkreResourceEntry& Entry, const std::string& Name) {
@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         Lookup(Resource, Entry, Name);
     if (Size > ResourceFirstEntry + ResourceNameAt) {
         const auto* Header = Data + ResourceFirstEntry;
-        const std::size_t Length = std::min<std::size_t>({Header[0], ResourceMaxName, Size - ResourceFirstEntry - 1});
+        const std::size_t Length =
+            std::min<std::size_t>({Header[0], ResourceMaxName, Size - ResourceFirstEntry - 1});
         Lookup(Resource, Entry, std::string(reinterpret_cast<const char*>(Header + 1), Length));
     }
     Resource.Close();

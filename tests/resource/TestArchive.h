@@ -14,7 +14,9 @@
 
 #include "resource/kreResourceWriter.h"
 
-inline std::vector<std::uint8_t> BytesOf(std::string_view Text) { return {Text.begin(), Text.end()}; }
+inline std::vector<std::uint8_t> BytesOf(std::string_view Text) {
+    return {Text.begin(), Text.end()};
+}
 
 // Bytes that deflate hardly at all, the same on every run.
 inline std::vector<std::uint8_t> NoiseBytes(std::size_t Count, std::uint32_t Seed = 1) {
@@ -30,7 +32,8 @@ inline std::vector<std::uint8_t> NoiseBytes(std::size_t Count, std::uint32_t See
 class TTempFile {
 public:
     explicit TTempFile(const std::vector<std::uint8_t>& Bytes) : Path(UniquePath()) {
-        std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+        std::ofstream(Path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
     }
     ~TTempFile() {
         std::error_code Ignored;

@@ -46,8 +46,8 @@ const std::vector<TDamage>& Damages() {
          Header(1, "First", "Size -1 is negative")},
         {"negative PackedSize", [](TLayout& A) { A.Put32(A.Second + ResourcePackedSizeAt, -5); }, "Third",
          Header(2, "Second", "PackedSize -5 is negative")},
-        {"stored Size beyond the end",
-         [](TLayout& A) { A.Put32(A.Third + ResourceSizeAt, 0x7FFFFFFF); }, "Third",
+        {"stored Size beyond the end", [](TLayout& A) { A.Put32(A.Third + ResourceSizeAt, 0x7FFFFFFF); },
+         "Third",
          Header(3, "Third", "its 2147483647 data bytes run past the end of the file (5 bytes left)")},
         {"PackedSize beyond the end",
          [](TLayout& A) { A.Put32(A.Second + ResourcePackedSizeAt, A.SecondPacked() + 100); }, "Third",
@@ -79,8 +79,7 @@ const std::vector<TDamage>& Damages() {
 
 bool Matches(const std::string& Text, const std::string& Expected) {
     const auto Star = Expected.find('*');
-    if (Star == std::string::npos)
-        return Text == Expected;
+    if (Star == std::string::npos) return Text == Expected;
     return Text.compare(0, Star, Expected, 0, Star) == 0;
 }
 
@@ -127,7 +126,8 @@ TEST(ResourceDamageTest, UndamagedEntriesBeforeTheDamageStillLoad) {
 TEST(ResourceDamageTest, WhatTheReaderDoesNotUseIsNoDamage) {
     const std::vector<std::pair<const char*, std::function<void(TLayout&)>>> Harmless = {
         {"PackedSize of a stored entry", [](TLayout& A) { A.Put32(A.Third + ResourcePackedSizeAt, -7); }},
-        {"uninterpreted bytes", [](TLayout& A) {
+        {"uninterpreted bytes",
+         [](TLayout& A) {
              for (std::size_t At : {42u, 47u, 56u, 63u, 65u, 67u})
                  A.Bytes[A.Third + At] = 0xEE;
          }},

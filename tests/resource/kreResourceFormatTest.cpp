@@ -11,8 +11,7 @@ namespace {
 
 bool AllZero(const std::vector<std::uint8_t>& Bytes, std::size_t From, std::size_t To) {
     for (std::size_t i = From; i < To; ++i)
-        if (Bytes[i] != 0)
-            return false;
+        if (Bytes[i] != 0) return false;
     return true;
 }
 
@@ -34,9 +33,9 @@ TEST(ResourceFormatTest, TheWriterLaysOutHeadersWithZerosWhereNothingIsInterpret
         std::uint8_t Compressed;
         const std::vector<std::uint8_t>& Follows;
     };
-    const TExpected Headers[] = {{19, "Stored", 2, static_cast<std::int32_t>(Data.size()), 0, Data},
-                                 {19 + 68 + Data.size(), "Packed", 1, static_cast<std::int32_t>(Packed.size()), 1,
-                                  Packed}};
+    const TExpected Headers[] = {
+        {19, "Stored", 2, static_cast<std::int32_t>(Data.size()), 0, Data},
+        {19 + 68 + Data.size(), "Packed", 1, static_cast<std::int32_t>(Packed.size()), 1, Packed}};
     for (const TExpected& H : Headers) {
         SCOPED_TRACE(H.Name);
         EXPECT_EQ(A[H.At], H.Name.size());
@@ -74,9 +73,15 @@ TEST(ResourceFormatTest, NamesCompareIgnoringTheCaseOfAsciiLettersOnly) {
         bool Same;
     };
     const TCase Cases[] = {
-        {"Crow09", "CROW09", true},   {"crow09", "Crow09", true},       {"Crow09", "Crow9", false},
-        {"K\xF6nig", "K\xF6NIG", true}, {"K\xF6nig", "K\xD6nig", false}, {"@[`{", "@[`{", true},
-        {"@", "`", false},            {"[", "{", false},                {"", "", true},
+        {"Crow09", "CROW09", true},
+        {"crow09", "Crow09", true},
+        {"Crow09", "Crow9", false},
+        {"K\xF6nig", "K\xF6NIG", true},
+        {"K\xF6nig", "K\xD6nig", false},
+        {"@[`{", "@[`{", true},
+        {"@", "`", false},
+        {"[", "{", false},
+        {"", "", true},
         {"a", "a ", false},
     };
     for (const TCase& Case : Cases)

@@ -37,8 +37,8 @@ struct TLookup {
 
 TEST_F(ResourceTest, FindsEntriesIgnoringTheCaseOfAsciiLettersOnly) {
     const std::vector<TLookup> Lookups = {
-        {"Mushroom", 0},  {"MUSHROOM", 0},  {"mushroom", 0},  {"mUsHrOoM", 0}, {"HouseWall", 1},
-        {"HOUSEWALL", 1}, {"housewall", 1}, {"Sch\xF6n", 2},  {"SCH\xF6N", 2}, {"Empty", 4},
+        {"Mushroom", 0},  {"MUSHROOM", 0},  {"mushroom", 0},   {"mUsHrOoM", 0}, {"HouseWall", 1},
+        {"HOUSEWALL", 1}, {"housewall", 1}, {"Sch\xF6n", 2},   {"SCH\xF6N", 2}, {"Empty", 4},
         {"Sch\xD6n", -1}, {"Schon", -1},    {"Mushroom ", -1}, {"Mushroo", -1}, {"", -1},
     };
     ASSERT_TRUE(Resource.Open(Archive.Name()));
@@ -141,9 +141,15 @@ TEST(ResourceOpenTest, AnEmptyArchiveOpensAndFindsNothing) {
 
 TEST(ResourceOpenTest, RefusesFilesWithoutTheExactMagic) {
     const auto Sound = BuildResourceArchive(SampleItems());
-    const std::vector<std::string> Starts = {"KRERESOURCE1.00", "kreresource1.00", "KreResource1.00",
-                                             "kreResource1.01", "ABCDEFGHIJKLMNO", std::string(15, '\0'),
-                                             "kreResource1.0",  "kre",              ""};
+    const std::vector<std::string> Starts = {"KRERESOURCE1.00",
+                                             "kreresource1.00",
+                                             "KreResource1.00",
+                                             "kreResource1.01",
+                                             "ABCDEFGHIJKLMNO",
+                                             std::string(15, '\0'),
+                                             "kreResource1.0",
+                                             "kre",
+                                             ""};
     for (const std::string& Start : Starts) {
         SCOPED_TRACE(PrintableResourceName(Start));
         // The rest of a sound archive follows, so only the first 15 bytes can be what is refused.

@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view Text) { return {Text.begin(), Text.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view Text) {
+    return {Text.begin(), Text.end()};
+}
 
 std::vector<std::uint8_t> Noise(std::size_t Count) {
     std::vector<std::uint8_t> Data(Count);
@@ -40,7 +42,8 @@ class KrrTest : public testing::Test {
 protected:
     KrrTest() {
         static int Counter = 0;
-        Folder = fs::temp_directory_path() / ("quen-krr-" + std::to_string(getpid()) + "-" + std::to_string(Counter++));
+        Folder = fs::temp_directory_path() /
+                 ("quen-krr-" + std::to_string(getpid()) + "-" + std::to_string(Counter++));
         fs::create_directories(Folder);
     }
     ~KrrTest() override { fs::remove_all(Folder); }
@@ -48,7 +51,8 @@ protected:
     std::string Path(const std::string& Name) const { return (Folder / Name).string(); }
 
     void Write(const std::string& Name, const std::vector<std::uint8_t>& Data) const {
-        std::ofstream(Path(Name), std::ios::binary).write(reinterpret_cast<const char*>(Data.data()), Data.size());
+        std::ofstream(Path(Name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(Data.data()), Data.size());
     }
     std::vector<std::uint8_t> Read(const std::string& Name) const {
         std::ifstream Stream(Path(Name), std::ios::binary);
@@ -76,8 +80,8 @@ TEST_F(KrrTest, PackListExtractGiveBackTheSameBytes) {
         Write(Name, Data);
     const std::string Archive = Path("out.krr");
     const TRun Pack = Run({"pack", Archive, Path("tree.bmp"), "Crow09=" + Path("crow.jpg"), "--store",
-                           "--kind", "4", "noise=" + Path("noise.bin"), Path("empty"), "--deflate",
-                           "--kind", "auto", "Sch\xF6n=" + Path("blur.txt")});
+                           "--kind", "4", "noise=" + Path("noise.bin"), Path("empty"), "--deflate", "--kind",
+                           "auto", "Sch\xF6n=" + Path("blur.txt")});
     ASSERT_EQ(Pack.Code, 0) << Pack.Err;
 
     const TRun List = Run({"list", Archive});
@@ -100,9 +104,11 @@ TEST_F(KrrTest, PackListExtractGiveBackTheSameBytes) {
 
     const TRun Extract = Run({"extract", Archive, "-C", Path("back")});
     ASSERT_EQ(Extract.Code, 0) << Extract.Err;
-    const std::vector<std::pair<std::string, std::string>> Back = {
-        {"tree.bmp", "tree.bmp"}, {"Crow09", "crow.jpg"}, {"noise", "noise.bin"},
-        {"empty", "empty"},       {"Sch\xF6n", "blur.txt"}};
+    const std::vector<std::pair<std::string, std::string>> Back = {{"tree.bmp", "tree.bmp"},
+                                                                   {"Crow09", "crow.jpg"},
+                                                                   {"noise", "noise.bin"},
+                                                                   {"empty", "empty"},
+                                                                   {"Sch\xF6n", "blur.txt"}};
     for (const auto& [Entry, Original] : Back)
         EXPECT_EQ(Read("back/" + Entry), Read(Original)) << Entry;
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "back"), fs::directory_iterator()), 5);
@@ -118,19 +124,22 @@ TEST_F(KrrTest, ExtractFindsNamesAsTheProgramDoes) {
 
     const TRun Missing = Run({"extract", "-C", Path(""), Path("x.krr"), "Tree2", "tree1"});
     EXPECT_EQ(Missing.Code, 1);
-    EXPECT_EQ(Missing.Err, "krr: " + Path("x.krr") + ": Tree2 resource not found! (ReadByName, ReadByNumber)\n");
+    EXPECT_EQ(Missing.Err,
+              "krr: " + Path("x.krr") + ": Tree2 resource not found! (ReadByName, ReadByNumber)\n");
     EXPECT_TRUE(fs::exists(Folder / "Tree1")) << "the other names still come out";
 }
 
 TEST_F(KrrTest, EntryNamesNeverLeaveTheTargetFolder) {
-    const std::vector<TkreResourceItem> Items = {
-        {"../escaped", ResourceKindData, false, Bytes("x")}, {"a/b", ResourceKindData, false, Bytes("x")},
-        {"..", ResourceKindData, false, Bytes("x")},         {"", ResourceKindData, false, Bytes("x")},
-        {"fine", ResourceKindData, false, Bytes("x")}};
+    const std::vector<TkreResourceItem> Items = {{"../escaped", ResourceKindData, false, Bytes("x")},
+                                                 {"a/b", ResourceKindData, false, Bytes("x")},
+                                                 {"..", ResourceKindData, false, Bytes("x")},
+                                                 {"", ResourceKindData, false, Bytes("x")},
+                                                 {"fine", ResourceKindData, false, Bytes("x")}};
     SaveResourceArchive(Path("evil.krr"), Items);
     const TRun Run = KrrTest::Run({"extract", Path("evil.krr"), "-C", Path("in")});
     EXPECT_EQ(Run.Code, 1);
-    EXPECT_NE(Run.Err.find("entry \"../escaped\" is no plain file name; not extracted"), std::string::npos) << Run.Err;
+    EXPECT_NE(Run.Err.find("entry \"../escaped\" is no plain file name; not extracted"), std::string::npos)
+        << Run.Err;
     EXPECT_FALSE(fs::exists(Folder / "escaped"));
     EXPECT_FALSE(fs::exists(Folder / "in" / "a"));
     EXPECT_EQ(Read("in/fine"), Bytes("x"));
@@ -153,7 +162,9 @@ TEST_F(KrrTest, FailuresSayWhatAndExitWithTheirCode) {
         {{}, 2, "krr: no command given"},
         {{"unpack"}, 2, "unknown command \"unpack\""},
         {{"pack"}, 2, "pack needs the archive to write"},
-        {{"pack", Path("o.krr"), "--kind", "256", A}, 2, "--kind wants a number from 0 to 255 or auto, not \"256\""},
+        {{"pack", Path("o.krr"), "--kind", "256", A},
+         2,
+         "--kind wants a number from 0 to 255 or auto, not \"256\""},
         {{"pack", Path("o.krr"), "--kind"}, 2, "--kind needs a number"},
         {{"pack", Path("o.krr"), "--fast", A}, 2, "unknown option \"--fast\" for pack"},
         {{"pack", Path("o.krr"), "=" + A}, 2, "no entry name in"},

@@ -23,34 +23,27 @@ using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& FileName) {
     TFile File(std::fopen(FileName.c_str(), "rb"));
-    if (!File)
-        throw TkreFileError(FileName, errno);
+    if (!File) throw TkreFileError(FileName, errno);
     struct stat Info {};
-    if (fstat(fileno(File.get()), &Info) != 0)
-        throw TkreFileError(FileName, errno);
-    if (S_ISDIR(Info.st_mode))
-        throw TkreFileError(FileName, EISDIR);
+    if (fstat(fileno(File.get()), &Info) != 0) throw TkreFileError(FileName, errno);
+    if (S_ISDIR(Info.st_mode)) throw TkreFileError(FileName, EISDIR);
     std::vector<std::uint8_t> Bytes;
     std::uint8_t Chunk[64 * 1024];
     for (;;) {
         const std::size_t Got = std::fread(Chunk, 1, sizeof Chunk, File.get());
         Bytes.insert(Bytes.end(), Chunk, Chunk + Got);
-        if (Got < sizeof Chunk)
-            break;
+        if (Got < sizeof Chunk) break;
     }
-    if (std::ferror(File.get()))
-        throw TkreFileError(FileName, errno);
+    if (std::ferror(File.get())) throw TkreFileError(FileName, errno);
     return Bytes;
 }
 
 void WriteWholeFile(const std::string& FileName, const std::vector<std::uint8_t>& Bytes) {
     TFile File(std::fopen(FileName.c_str(), "wb"));
-    if (!File)
+    if (!File) throw TkreFileError(FileName, errno);
+    if (!Bytes.empty() && std::fwrite(Bytes.data(), 1, Bytes.size(), File.get()) != Bytes.size())
         throw TkreFileError(FileName, errno);
-    if (std::fwrite(Bytes.data(), 1, Bytes.size(), File.get()) != Bytes.size())
-        throw TkreFileError(FileName, errno);
-    if (std::fclose(File.release()) != 0)
-        throw TkreFileError(FileName, errno);
+    if (std::fclose(File.release()) != 0) throw TkreFileError(FileName, errno);
 }
 
 TKrrArchive ScanArchive(const std::string& FileName, const std::vector<std::uint8_t>& Bytes) {
@@ -72,7 +65,8 @@ TKrrArchive ScanArchive(const std::string& FileName, const std::vector<std::uint
     std::int64_t Position = ResourceFirstEntry;
     for (std::int32_t Index = 1; Index <= Count; ++Index) {
         if (FileSize - Position < static_cast<std::int64_t>(ResourceHeaderSize)) {
-            Archive.Fault = FileName + ": entry " + std::to_string(Index) + ": header cut off by the end of the file";
+            Archive.Fault =
+                FileName + ": entry " + std::to_string(Index) + ": header cut off by the end of the file";
             break;
         }
         TkreResourceHeaderBytes Raw;

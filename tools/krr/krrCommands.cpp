@@ -30,23 +30,20 @@ const char* const KrrUsageText =
 
 int RunKrr(std::span<const std::string> Args, std::ostream& Out, std::ostream& Err) {
     try {
-        if (Args.empty())
-            throw TKrrUsageError("no command given");
+        if (Args.empty()) throw TKrrUsageError("no command given");
         const std::string& Command = Args[0];
         const auto Rest = Args.subspan(1);
         if (Command == "--help" || Command == "-h" || Command == "help") {
             Out << KrrUsageText;
             return KrrSuccess;
         }
-        if (Command == "pack")
-            return KrrPack(Rest, Out, Err);
-        if (Command == "list")
-            return KrrList(Rest, Out, Err);
-        if (Command == "extract")
-            return KrrExtract(Rest, Out, Err);
+        if (Command == "pack") return KrrPack(Rest, Out, Err);
+        if (Command == "list") return KrrList(Rest, Out, Err);
+        if (Command == "extract") return KrrExtract(Rest, Out, Err);
         throw TKrrUsageError("unknown command \"" + Command + "\"");
     } catch (const TKrrUsageError& Error) {
-        Err << "krr: " << Error.what() << "\n" << "Try 'krr --help' for more information.\n";
+        Err << "krr: " << Error.what() << "\n"
+            << "Try 'krr --help' for more information.\n";
         return KrrUsage;
     } catch (const std::bad_alloc&) {
         Err << "krr: out of memory\n";

@@ -22,8 +22,7 @@ int KrrExtract(std::span<const std::string> Args, std::ostream&, std::ostream& E
     std::vector<std::string> Wanted;
     for (std::size_t i = 0; i < Args.size(); ++i) {
         if (Args[i] == "-C") {
-            if (++i == Args.size())
-                throw TKrrUsageError("-C needs a folder");
+            if (++i == Args.size()) throw TKrrUsageError("-C needs a folder");
             Folder = Args[i];
         } else if (ArchiveName.empty()) {
             ArchiveName = Args[i];
@@ -31,8 +30,7 @@ int KrrExtract(std::span<const std::string> Args, std::ostream&, std::ostream& E
             Wanted.push_back(Args[i]);
         }
     }
-    if (ArchiveName.empty())
-        throw TKrrUsageError("extract needs an archive");
+    if (ArchiveName.empty()) throw TKrrUsageError("extract needs an archive");
 
     if (Wanted.empty()) {
         const TKrrArchive Archive = ScanArchive(ArchiveName, ReadWholeFile(ArchiveName));
@@ -47,13 +45,11 @@ int KrrExtract(std::span<const std::string> Args, std::ostream&, std::ostream& E
             else
                 Wanted.push_back(Name);
         }
-        if (!Archive.Fault.empty())
-            throw std::runtime_error(Archive.Fault);
+        if (!Archive.Fault.empty()) throw std::runtime_error(Archive.Fault);
     }
 
     TkreResource Resource;
-    if (!Resource.Open(ArchiveName))
-        throw std::runtime_error(ArchiveName + ": " + Resource.ErrorText);
+    if (!Resource.Open(ArchiveName)) throw std::runtime_error(ArchiveName + ": " + Resource.ErrorText);
     std::filesystem::create_directories(Folder);
     TkreResourceEntry Entry;
     int Result = KrrSuccess;

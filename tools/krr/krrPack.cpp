@@ -10,17 +10,14 @@ namespace {
 
 // The kind the production gives its pictures, recognised from the leading bytes.
 std::uint8_t KindOf(const std::vector<std::uint8_t>& Data) {
-    if (Data.size() >= 2 && Data[0] == 'B' && Data[1] == 'M')
-        return ResourceKindBitmap;
-    if (Data.size() >= 3 && Data[0] == 0xFF && Data[1] == 0xD8 && Data[2] == 0xFF)
-        return ResourceKindJpeg;
+    if (Data.size() >= 2 && Data[0] == 'B' && Data[1] == 'M') return ResourceKindBitmap;
+    if (Data.size() >= 3 && Data[0] == 0xFF && Data[1] == 0xD8 && Data[2] == 0xFF) return ResourceKindJpeg;
     return ResourceKindData;
 }
 
 // A kind from 0 to 255, or -1 for "auto": recognise it from the data.
 int ParseKind(const std::string& Text) {
-    if (Text == "auto")
-        return -1;
+    if (Text == "auto") return -1;
     int Kind = -1;
     const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Kind);
     if (Error != std::errc() || End != Text.data() + Text.size() || Kind < 0 || Kind > 255)
@@ -38,8 +35,7 @@ TkreResourceItem ItemOf(const std::string& Argument) {
     } else {
         Item.Name = std::filesystem::path(Argument).filename().string();
     }
-    if (Item.Name.empty())
-        throw TKrrUsageError("no entry name in \"" + Argument + "\"");
+    if (Item.Name.empty()) throw TKrrUsageError("no entry name in \"" + Argument + "\"");
     if (Item.Name.size() > ResourceMaxName)
         throw TKrrUsageError("entry name \"" + PrintableResourceName(Item.Name) + "\" is longer than " +
                              std::to_string(ResourceMaxName) + " bytes");
@@ -50,8 +46,7 @@ TkreResourceItem ItemOf(const std::string& Argument) {
 } // namespace
 
 int KrrPack(std::span<const std::string> Args, std::ostream&, std::ostream&) {
-    if (Args.empty())
-        throw TKrrUsageError("pack needs the archive to write");
+    if (Args.empty()) throw TKrrUsageError("pack needs the archive to write");
     const std::string& Output = Args[0];
     std::vector<TkreResourceItem> Items;
     bool Compressed = true;
@@ -67,8 +62,7 @@ int KrrPack(std::span<const std::string> Args, std::ostream&, std::ostream&) {
             else if (Arg == "--deflate")
                 Compressed = true;
             else if (Arg == "--kind") {
-                if (++i == Args.size())
-                    throw TKrrUsageError("--kind needs a number");
+                if (++i == Args.size()) throw TKrrUsageError("--kind needs a number");
                 Kind = ParseKind(Args[i]);
             } else
                 throw TKrrUsageError("unknown option \"" + Arg + "\" for pack");
