@@ -53,7 +53,9 @@ bool TkreBassPlayer::Load(DWORD& Channel, const std::string& FileName) {
     return false;
 }
 
-bool TkreBassPlayer::Play(DWORD Channel, bool Restart) { return BASS_ChannelPlay(Channel, Restart) != 0; }
+bool TkreBassPlayer::Play(DWORD Channel, bool Restart) {
+    return BASS_ChannelPlay(Channel, Restart) != 0;
+}
 
 DWORD TkreBassPlayer::GetPosition(DWORD Channel) {
     return static_cast<DWORD>(BASS_ChannelGetPosition(Channel) & 0xFFFFFFFFu);
@@ -63,6 +65,10 @@ bool TkreBassPlayer::SetPosition(DWORD Channel, std::int64_t Position) {
     return BASS_ChannelSetPosition(Channel, static_cast<QWORD>(Position)) != 0;
 }
 
-DWORD TkreBassPlayer::GetLevel(DWORD Channel) { return BASS_ChannelGetLevel(Channel); }
+DWORD TkreBassPlayer::GetLevel(DWORD Channel) {
+    return BASS_ChannelGetLevel(Channel);
+}
 
-void TkreBassPlayer::SetVolume(int Volume) { BASS_SetVolume(static_cast<DWORD>(Volume)); }
+void TkreBassPlayer::SetVolume(int Volume) {
+    BASS_SetVolume(static_cast<DWORD>(Volume));
+}

@@ -49,7 +49,7 @@ DWORD AddChannel(Library& lib, std::unique_ptr<bass::Decoder> decoder, DWORD fla
     if (!decoder) return 0;
     const std::uint32_t rate = decoder->Rate();
     auto queue = std::make_shared<bass::SourceQueue>(std::move(decoder), (flags & BASS_SAMPLE_LOOP) != 0,
-                                                      QueueFrames(rate));
+                                                     QueueFrames(rate));
     const DWORD handle = lib.Mixer->Add(std::move(queue), kind);
     WakeFeeder(lib);
     return handle;
@@ -65,12 +65,24 @@ const char* FileArgument(BOOL mem, const void* file, DWORD offset, DWORD length)
 
 namespace platform {
 
-void SetAudioOutput(AudioOutput output) { ChosenOutput = output; }
-AudioOutput GetAudioOutput() { return ChosenOutput; }
-void SetSoundSink(SoundSink sink) { Sink = std::move(sink); }
-void PumpAudio() { Ready(); }
-BassCallCounts GetBassCallCounts() { return Counts; }
-void ResetBassCallCounts() { Counts = {}; }
+void SetAudioOutput(AudioOutput output) {
+    ChosenOutput = output;
+}
+AudioOutput GetAudioOutput() {
+    return ChosenOutput;
+}
+void SetSoundSink(SoundSink sink) {
+    Sink = std::move(sink);
+}
+void PumpAudio() {
+    Ready();
+}
+BassCallCounts GetBassCallCounts() {
+    return Counts;
+}
+void ResetBassCallCounts() {
+    Counts = {};
+}
 
 } // namespace platform
 

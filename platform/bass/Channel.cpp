@@ -14,10 +14,11 @@ constexpr std::size_t PopFrames = 256;
 constexpr std::size_t DemandFrames = 4096;
 } // namespace
 
-Channel::Channel(std::shared_ptr<SourceQueue> queue, ChannelKind kind, std::uint32_t outputRate, bool decodeOnDemand,
-                 std::uint64_t mixed)
-    : Source(std::move(queue)), ChannelKind_(kind), OutputRate(outputRate), FrameBytes(Source->Channels() * 2),
-      DecodeOnDemand(decodeOnDemand), Pending(PopFrames), History(HistoryFrames) {
+Channel::Channel(std::shared_ptr<SourceQueue> queue, ChannelKind kind, std::uint32_t outputRate,
+                 bool decodeOnDemand, std::uint64_t mixed)
+    : Source(std::move(queue)), ChannelKind_(kind), OutputRate(outputRate),
+      FrameBytes(Source->Channels() * 2), DecodeOnDemand(decodeOnDemand), Pending(PopFrames),
+      History(HistoryFrames) {
     Restart(0, mixed);
 }
 
@@ -33,7 +34,9 @@ void Channel::Restart(std::uint64_t frame, std::uint64_t mixed) {
     Seeking = false;
 }
 
-bool Channel::NeedsRestart() const { return !Playing && !Current && Source->Drained(); }
+bool Channel::NeedsRestart() const {
+    return !Playing && !Current && Source->Drained();
+}
 
 void Channel::Play(std::uint64_t mixed) {
     if (Playing) return;
@@ -63,7 +66,9 @@ void Channel::Advance() {
     Next.reset();
 }
 
-std::uint64_t Channel::CurrentIndex() const { return Current ? Current->Index : IndexAfterCurrent; }
+std::uint64_t Channel::CurrentIndex() const {
+    return Current ? Current->Index : IndexAfterCurrent;
+}
 
 void Channel::Record(std::uint64_t frame, std::uint32_t index, int left, int right) {
     HistoryEntry& entry = History[frame % History.size()];
@@ -83,8 +88,10 @@ void Channel::Mix(std::int32_t* sum, std::size_t frames, std::uint64_t first) {
         if (!Current) Current = Fetch();
         if (!Current) {
             // Nothing decoded: the end of the file, or the decoder has fallen behind.
-            if (Source->Drained()) Playing = false;
-            else Stalled = true;
+            if (Source->Drained())
+                Playing = false;
+            else
+                Stalled = true;
             Record(frame, static_cast<std::uint32_t>(CurrentIndex()), 0, 0);
             continue;
         }

@@ -18,8 +18,8 @@ enum class ChannelKind { Stream, Music };
 
 class Channel {
 public:
-    Channel(std::shared_ptr<SourceQueue> queue, ChannelKind kind, std::uint32_t outputRate, bool decodeOnDemand,
-            std::uint64_t mixed);
+    Channel(std::shared_ptr<SourceQueue> queue, ChannelKind kind, std::uint32_t outputRate,
+            bool decodeOnDemand, std::uint64_t mixed);
 
     ChannelKind Kind() const { return ChannelKind_; }
     const std::shared_ptr<SourceQueue>& Queue() const { return Source; }
@@ -44,7 +44,7 @@ public:
 
 private:
     struct HistoryEntry {
-        std::uint32_t Index = 0;  // file frame played at this output frame
+        std::uint32_t Index = 0; // file frame played at this output frame
         std::uint16_t PeakLeft = 0;
         std::uint16_t PeakRight = 0;
     };

@@ -16,7 +16,9 @@ constexpr Uint16 ChunkFrames = 1024;
 // How long Stop waits for the device to play the fade-out before pausing it.
 constexpr auto FadeWait = std::chrono::milliseconds(200);
 
-void SDLCALL AudioCallback(void* user, Uint8* stream, int len) { static_cast<DeviceOutput*>(user)->Fill(stream, len); }
+void SDLCALL AudioCallback(void* user, Uint8* stream, int len) {
+    static_cast<DeviceOutput*>(user)->Fill(stream, len);
+}
 } // namespace
 
 std::int64_t DeviceOutput::SteadyMicroseconds() {
@@ -39,7 +41,8 @@ bool DeviceOutput::Open() {
     const char* driver = SDL_GetCurrentAudioDriver();
     // The dummy driver discards the sound and the disk driver writes it to a file: neither is
     // a device anyone hears.
-    if (driver == nullptr || std::string_view(driver) == "dummy" || std::string_view(driver) == "disk") return false;
+    if (driver == nullptr || std::string_view(driver) == "dummy" || std::string_view(driver) == "disk")
+        return false;
 
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(Mixer_.OutputRate());

@@ -36,7 +36,8 @@ void DevicelessOutput::Pump() {
     if (delta < 0x80000000u) ElapsedMs += delta;
     const std::uint64_t target = ElapsedMs * Mixer_.OutputRate() / 1000;
     while (Played < target) {
-        const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(target - Played, PumpBlock));
+        const std::size_t frames =
+            static_cast<std::size_t>(std::min<std::uint64_t>(target - Played, PumpBlock));
         Mixer_.Render(Buffer.data(), frames);
         Played += frames;
         if (Sink) Sink(Buffer.data(), frames);

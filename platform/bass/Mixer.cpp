@@ -53,8 +53,10 @@ bool Mixer::SeekChannel(std::uint32_t handle, std::uint64_t frame) {
     std::lock_guard lock(Lock);
     const auto it = Channels.find(handle);
     if (it == Channels.end()) return false;
-    if (sought) it->second->Restart(frame, Mixed);
-    else it->second->EndSeek(); // the queue is as it was: play on
+    if (sought)
+        it->second->Restart(frame, Mixed);
+    else
+        it->second->EndSeek(); // the queue is as it was: play on
     return sought;
 }
 
@@ -110,7 +112,8 @@ void Mixer::Render(std::int16_t* out, std::size_t frames) {
     while (frames > 0) {
         const std::size_t block = std::min(frames, MixBlock);
         std::fill(Sum.begin(), Sum.begin() + static_cast<std::ptrdiff_t>(block * 2), 0);
-        for (auto& [handle, channel] : Channels) channel->Mix(Sum.data(), block, Mixed);
+        for (auto& [handle, channel] : Channels)
+            channel->Mix(Sum.data(), block, Mixed);
         for (std::size_t i = 0; i < block * 2; ++i) {
             const std::int64_t scaled = std::int64_t{Sum[i]} * Volume / 100;
             out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(scaled, -32768, 32767));
@@ -129,7 +132,8 @@ std::uint64_t Mixer::Rendered() const {
 std::vector<std::shared_ptr<SourceQueue>> Mixer::Queues() const {
     std::lock_guard lock(Lock);
     std::vector<std::shared_ptr<SourceQueue>> queues;
-    for (const auto& [handle, channel] : Channels) queues.push_back(channel->Queue());
+    for (const auto& [handle, channel] : Channels)
+        queues.push_back(channel->Queue());
     return queues;
 }
 

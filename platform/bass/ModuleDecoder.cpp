@@ -53,11 +53,13 @@ std::unique_ptr<Decoder> OpenModule(const std::string& path, std::uint32_t rate,
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return nullptr;
     int error = 0;
-    ModulePtr module(openmpt_module_create2(openmpt_stream_get_file_callbacks(), file.get(), openmpt_log_func_silent,
-                                            nullptr, nullptr, nullptr, &error, nullptr, nullptr));
+    ModulePtr module(openmpt_module_create2(openmpt_stream_get_file_callbacks(), file.get(),
+                                            openmpt_log_func_silent, nullptr, nullptr, nullptr, &error,
+                                            nullptr, nullptr));
     if (!module) return nullptr;
     // Strength -1 is the library's default ramping; 0 switches it off.
-    openmpt_module_set_render_param(module.get(), OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, ramp ? -1 : 0);
+    openmpt_module_set_render_param(module.get(), OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
+                                    ramp ? -1 : 0);
     return std::make_unique<ModuleDecoder>(std::move(module), rate);
 }
 

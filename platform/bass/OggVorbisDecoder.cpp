@@ -19,7 +19,9 @@ public:
         if (ov_fopen(path.c_str(), &File) != 0) return false;
         IsOpen = true;
         const vorbis_info* info = ov_info(&File, -1);
-        if (info == nullptr || info->channels < 1 || info->rate < 1) return false;
+        // The resampler steps through the file in units of the rate, which must stay well inside
+        // 32 bits.
+        if (info == nullptr || info->channels < 1 || info->rate < 1 || info->rate > 0x7FFFFFFF) return false;
         FileRate = static_cast<std::uint32_t>(info->rate);
         FileChannels = static_cast<std::uint32_t>(info->channels);
         const ogg_int64_t total = ov_pcm_total(&File, -1);
@@ -36,8 +38,9 @@ public:
             const std::size_t want = std::min<std::size_t>(frames - done, 1024);
             Scratch.resize(want * FileChannels);
             int link = 0;
-            const long bytes = ov_read(&File, reinterpret_cast<char*>(Scratch.data()),
-                                       static_cast<int>(Scratch.size() * sizeof(std::int16_t)), 0, 2, 1, &link);
+            const long bytes =
+                ov_read(&File, reinterpret_cast<char*>(Scratch.data()),
+                        static_cast<int>(Scratch.size() * sizeof(std::int16_t)), 0, 2, 1, &link);
             if (bytes == OV_HOLE) continue; // a gap in the data: vorbisfile resyncs on the next read
             if (bytes <= 0) break;
             // A chained file whose later link has another layout would be read as noise.

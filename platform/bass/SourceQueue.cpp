@@ -7,11 +7,14 @@ namespace bass {
 namespace {
 // Frames decoded in one go: small enough that a seek waits only briefly for the decoder.
 constexpr std::size_t ChunkFrames = 4096;
+// The most frames decoded ahead (8 MB), whatever rate a file claims: five seconds, the longest
+// playback buffer, at 192 kHz fit.
+constexpr std::size_t MostFrames = std::size_t{1} << 20;
 } // namespace
 
 SourceQueue::SourceQueue(std::unique_ptr<Decoder> decoder, bool loop, std::size_t capacityFrames)
     : Source(std::move(decoder)), Loop(loop), FileRate(Source->Rate()), FileChannels(Source->Channels()),
-      FileLength(Source->Length()), Ring(std::max<std::size_t>(capacityFrames, 1)) {}
+      FileLength(Source->Length()), Ring(std::clamp<std::size_t>(capacityFrames, 1, MostFrames)) {}
 
 std::size_t SourceQueue::DecodeChunk(std::vector<SourceFrame>& out, std::size_t frames) {
     out.clear();
@@ -30,7 +33,8 @@ std::size_t SourceQueue::DecodeChunk(std::vector<SourceFrame>& out, std::size_t 
             continue;
         }
         restarted = false;
-        for (std::size_t i = 0; i < got; ++i) out.push_back({Scratch[i * 2], Scratch[i * 2 + 1], NextIndex++});
+        for (std::size_t i = 0; i < got; ++i)
+            out.push_back({Scratch[i * 2], Scratch[i * 2 + 1], NextIndex++});
     }
     return out.size();
 }
@@ -48,7 +52,8 @@ std::size_t SourceQueue::Fill(std::size_t frames) {
     while (added < frames) {
         const std::size_t got = DecodeChunk(Chunk, std::min(frames - added, ChunkFrames));
         std::lock_guard ring(RingMutex);
-        for (std::size_t i = 0; i < got; ++i) Ring[(Head + Count + i) % Ring.size()] = Chunk[i];
+        for (std::size_t i = 0; i < got; ++i)
+            Ring[(Head + Count + i) % Ring.size()] = Chunk[i];
         Count += got;
         added += got;
         if (SourceEnded || got == 0) break;
@@ -64,7 +69,8 @@ bool SourceQueue::Full() const {
 std::size_t SourceQueue::Pop(SourceFrame* out, std::size_t max) {
     std::lock_guard ring(RingMutex);
     const std::size_t n = std::min(max, Count);
-    for (std::size_t i = 0; i < n; ++i) out[i] = Ring[(Head + i) % Ring.size()];
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = Ring[(Head + i) % Ring.size()];
     Head = (Head + n) % Ring.size();
     Count -= n;
     return n;

@@ -64,8 +64,8 @@ std::unique_ptr<Decoder> OpenWave(const std::string& path) {
     if (spec.channels < 1 || spec.freq < 1) return nullptr;
 
     SDL_AudioCVT cvt{};
-    const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, spec.channels,
-                                        spec.freq);
+    const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
+                                        spec.channels, spec.freq);
     if (built < 0) return nullptr;
     std::vector<Uint8> converted(static_cast<std::size_t>(wav.Length) * std::max(cvt.len_mult, 1));
     std::memcpy(converted.data(), wav.Data, wav.Length);

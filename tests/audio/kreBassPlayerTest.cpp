@@ -68,13 +68,14 @@ TEST_P(Loading, TriesAStreamThenAModule) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Loading,
-    ::testing::Values(LoadCase{"Quenmere.ogg", true, 1, 0, ""}, LoadCase{"left.wav", true, 1, 0, ""},
-                      LoadCase{"tune.mod", true, 1, 1, ""}, LoadCase{"readme.txt", false, 1, 1, "Not supported music file."},
-                      LoadCase{"missing.ogg", false, 0, 0, "File not exists."},
-                      LoadCase{"", false, 0, 0, "File not exists."}),
-    [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Files, Loading,
+                         ::testing::Values(LoadCase{"Quenmere.ogg", true, 1, 0, ""},
+                                           LoadCase{"left.wav", true, 1, 0, ""},
+                                           LoadCase{"tune.mod", true, 1, 1, ""},
+                                           LoadCase{"readme.txt", false, 1, 1, "Not supported music file."},
+                                           LoadCase{"missing.ogg", false, 0, 0, "File not exists."},
+                                           LoadCase{"", false, 0, 0, "File not exists."}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(Player, AFolderIsNoFile) {
     std::filesystem::create_directory(Folder / "folder.ogg");

@@ -11,14 +11,20 @@ namespace {
 constexpr DWORD Loop = BASS_SAMPLE_LOOP | BASS_SAMPLE_FX;
 constexpr DWORD Once = BASS_SAMPLE_FX;
 
-DWORD Low(DWORD level) { return level & 0xFFFF; }
-DWORD High(DWORD level) { return level >> 16; }
+DWORD Low(DWORD level) {
+    return level & 0xFFFF;
+}
+DWORD High(DWORD level) {
+    return level >> 16;
+}
 
 enum class Format { Wav, Ogg };
 
 void Write(Format format, const std::string& path, const Sound& sound) {
-    if (format == Format::Wav) soundfiles::WriteWav(path, sound);
-    else soundfiles::WriteOggVorbis(path, sound);
+    if (format == Format::Wav)
+        soundfiles::WriteWav(path, sound);
+    else
+        soundfiles::WriteOggVorbis(path, sound);
 }
 
 } // namespace
@@ -48,12 +54,14 @@ TEST_P(Position, CountsTheDecodedBytesOfWhatWasHeard) {
     EXPECT_EQ(BASS_ChannelGetPosition(stream), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Position,
-    ::testing::Values(PositionCase{Format::Wav, 44100, 2, 1000, 176400}, PositionCase{Format::Ogg, 44100, 2, 1000, 176400},
-                      PositionCase{Format::Wav, 22050, 1, 1000, 44100}, PositionCase{Format::Ogg, 22050, 1, 1000, 44100},
-                      PositionCase{Format::Wav, 48000, 2, 500, 96000}, PositionCase{Format::Wav, 44100, 1, 1500, 132300},
-                      PositionCase{Format::Ogg, 32000, 2, 2000, 256000}));
+INSTANTIATE_TEST_SUITE_P(Files, Position,
+                         ::testing::Values(PositionCase{Format::Wav, 44100, 2, 1000, 176400},
+                                           PositionCase{Format::Ogg, 44100, 2, 1000, 176400},
+                                           PositionCase{Format::Wav, 22050, 1, 1000, 44100},
+                                           PositionCase{Format::Ogg, 22050, 1, 1000, 44100},
+                                           PositionCase{Format::Wav, 48000, 2, 500, 96000},
+                                           PositionCase{Format::Wav, 44100, 1, 1500, 132300},
+                                           PositionCase{Format::Ogg, 32000, 2, 2000, 256000}));
 
 TEST_F(VirtualAudio, PositionAdvancesInSmallStepsAsTheClockDoes) {
     ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr));
@@ -263,16 +271,17 @@ TEST_P(Files, EachKindOpensThroughItsOwnCall) {
     EXPECT_EQ(music != 0, c.Music);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Files,
-                         ::testing::Values(FileCase{"tone.wav", true, false}, FileCase{"tone.ogg", true, false},
-                                           FileCase{"tone.mod", false, true}, FileCase{"notes.txt", false, false},
-                                           FileCase{"empty.ogg", false, false}, FileCase{"missing.ogg", false, false}),
-                         [](const auto& info) {
-                             std::string name = info.param.Name;
-                             for (char& ch : name)
-                                 if (ch == '.') ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Files,
+    ::testing::Values(FileCase{"tone.wav", true, false}, FileCase{"tone.ogg", true, false},
+                      FileCase{"tone.mod", false, true}, FileCase{"notes.txt", false, false},
+                      FileCase{"empty.ogg", false, false}, FileCase{"missing.ogg", false, false}),
+    [](const auto& info) {
+        std::string name = info.param.Name;
+        for (char& ch : name)
+            if (ch == '.') ch = '_';
+        return name;
+    });
 
 TEST_F(VirtualAudio, AModulePlaysAtTheOutputRateAndLoops) {
     ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr));
@@ -304,8 +313,10 @@ TEST_F(VirtualAudio, TheSinkReceivesEverySampleInOrder) {
         platform::PumpAudio();
     }
     ASSERT_EQ(heard.size(), std::size_t{4410 + 15435} * 2); // 100 ms + 350 ms
-    for (std::size_t i = 0; i < 4410 * 2; ++i) ASSERT_EQ(heard[i], 0) << i;
-    for (std::size_t i = 0; i < 15435 * 2; ++i) ASSERT_EQ(heard[4410 * 2 + i], tone.Samples[i]) << i;
+    for (std::size_t i = 0; i < 4410 * 2; ++i)
+        ASSERT_EQ(heard[i], 0) << i;
+    for (std::size_t i = 0; i < 15435 * 2; ++i)
+        ASSERT_EQ(heard[4410 * 2 + i], tone.Samples[i]) << i;
 }
 
 TEST_F(VirtualAudio, VolumeScalesTheWholeOutput) {
@@ -323,7 +334,8 @@ TEST_F(VirtualAudio, VolumeScalesTheWholeOutput) {
     platform::AdvanceClock(100);
     platform::PumpAudio();
     ASSERT_EQ(heard.size(), std::size_t{4410} * 2);
-    for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], tone.Samples[i] * 50 / 100) << i;
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], tone.Samples[i] * 50 / 100) << i;
     EXPECT_EQ(Low(BASS_ChannelGetLevel(stream)), 20000u) << "the channel's level is before the volume";
 }
 
@@ -346,7 +358,8 @@ TEST_F(VirtualAudio, AResampledStreamKeepsItsPitchAndLoudness) {
     EXPECT_NEAR(crossings, 441, 1);
     const auto peak = *std::max_element(heard.begin(), heard.end());
     EXPECT_NEAR(peak, 20000, 50);
-    for (std::size_t i = 0; i < 44100; ++i) ASSERT_EQ(heard[i * 2], heard[i * 2 + 1]) << "mono on both sides";
+    for (std::size_t i = 0; i < 44100; ++i)
+        ASSERT_EQ(heard[i * 2], heard[i * 2 + 1]) << "mono on both sides";
 }
 
 // ---- the real output without a device ------------------------------------------------------

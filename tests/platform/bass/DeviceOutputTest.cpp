@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::size_t Chunk = 1024;
 // Microseconds that `frames` frames last at 44.1 kHz.
-std::int64_t Duration(std::uint64_t frames) { return static_cast<std::int64_t>(frames * 1000000 / 44100); }
+std::int64_t Duration(std::uint64_t frames) {
+    return static_cast<std::int64_t>(frames * 1000000 / 44100);
+}
 
 class DeviceBookkeeping : public ::testing::Test {
 protected:
@@ -29,8 +31,10 @@ protected:
 
     // A looping channel with one second decoded ahead, as the decoder thread leaves it.
     std::uint32_t AddDecodedAhead(bass::Mixer& mixer) {
-        auto queue = std::make_shared<bass::SourceQueue>(bass::OpenWave((Folder / "tone.wav").string()), true, 44100);
-        while (!queue->Full()) queue->Fill(4096);
+        auto queue =
+            std::make_shared<bass::SourceQueue>(bass::OpenWave((Folder / "tone.wav").string()), true, 44100);
+        while (!queue->Full())
+            queue->Fill(4096);
         return mixer.Add(queue, bass::ChannelKind::Stream);
     }
 
@@ -75,7 +79,8 @@ TEST_F(DeviceBookkeeping, PositionCountsWhatWasHandedOutLessWhatIsStillQueued) {
     Callback(output, Chunk);
     EXPECT_EQ(mixer.Position(channel, output.Heard()), Chunk * 4);
     Now += Duration(Chunk) / 2;
-    EXPECT_NEAR(static_cast<double>(*mixer.Position(channel, output.Heard())), (Chunk + Chunk / 2) * 4.0, 4.0);
+    EXPECT_NEAR(static_cast<double>(*mixer.Position(channel, output.Heard())), (Chunk + Chunk / 2) * 4.0,
+                4.0);
 }
 
 TEST_F(DeviceBookkeeping, LevelOnlyLooksAtWhatWasHeard) {
@@ -98,13 +103,15 @@ TEST_F(DeviceBookkeeping, TheCallbackHandsOutTheMixAtFullVolume) {
     mixer.Play(channel, false);
     Callback(output, Chunk);
     const soundfiles::Sound tone = soundfiles::Sine(44100, 2, 2.0, 441, 20000);
-    for (std::size_t i = 0; i < Chunk * 2; ++i) ASSERT_EQ(Last[i], tone.Samples[i]) << i;
+    for (std::size_t i = 0; i < Chunk * 2; ++i)
+        ASSERT_EQ(Last[i], tone.Samples[i]) << i;
 }
 
 TEST_F(DeviceBookkeeping, AStarvedChannelStallsInsteadOfRunningAhead) {
     bass::Mixer mixer(44100, false);
     bass::DeviceOutput output(mixer, [this] { return Now; });
-    auto queue = std::make_shared<bass::SourceQueue>(bass::OpenWave((Folder / "tone.wav").string()), true, 44100);
+    auto queue =
+        std::make_shared<bass::SourceQueue>(bass::OpenWave((Folder / "tone.wav").string()), true, 44100);
     queue->Fill(300);
     const std::uint32_t channel = mixer.Add(queue, bass::ChannelKind::Stream);
     output.Start();
@@ -113,7 +120,8 @@ TEST_F(DeviceBookkeeping, AStarvedChannelStallsInsteadOfRunningAhead) {
     Now += Duration(Chunk);
     EXPECT_EQ(mixer.Position(channel, output.Heard()), 300u * 4) << "only what was decoded was played";
     EXPECT_EQ(mixer.Level(channel, output.Heard()), 0u) << "stalled";
-    for (std::size_t i = 300 * 2; i < Chunk * 2; ++i) ASSERT_EQ(Last[i], 0) << i;
+    for (std::size_t i = 300 * 2; i < Chunk * 2; ++i)
+        ASSERT_EQ(Last[i], 0) << i;
 }
 
 TEST_F(DeviceBookkeeping, AStoppedOutputHandsOutSilence) {
@@ -125,7 +133,8 @@ TEST_F(DeviceBookkeeping, AStoppedOutputHandsOutSilence) {
     output.Stop();
     EXPECT_FALSE(output.Running());
     Callback(output, Chunk);
-    for (const std::int16_t sample : Last) ASSERT_EQ(sample, 0);
+    for (const std::int16_t sample : Last)
+        ASSERT_EQ(sample, 0);
     EXPECT_EQ(mixer.Position(channel, output.Heard()), 0u);
 }
 
@@ -135,14 +144,16 @@ TEST_F(DeviceBookkeeping, MainAudioAndDecoderThreadsShareTheLibrarySafely) {
     bass::Mixer mixer(44100, false);
     bass::DeviceOutput output(mixer); // the real clock: timing only shifts the numbers here
     soundfiles::WriteOggVorbis(Folder / "tone.ogg", soundfiles::Sine(44100, 2, 1.0, 441, 20000));
-    auto queue = std::make_shared<bass::SourceQueue>(bass::OpenOggVorbis((Folder / "tone.ogg").string()), true, 44100);
+    auto queue =
+        std::make_shared<bass::SourceQueue>(bass::OpenOggVorbis((Folder / "tone.ogg").string()), true, 44100);
     const std::uint32_t channel = mixer.Add(queue, bass::ChannelKind::Stream);
     output.Start();
     bass::Feeder feeder(mixer);
     std::atomic<bool> done = false;
     std::thread device([&] {
         std::vector<std::int16_t> buffer(Chunk * 2);
-        for (int i = 0; i < 400; ++i) output.Fill(reinterpret_cast<std::uint8_t*>(buffer.data()), Chunk * 4);
+        for (int i = 0; i < 400; ++i)
+            output.Fill(reinterpret_cast<std::uint8_t*>(buffer.data()), Chunk * 4);
         done = true;
     });
     const std::uint64_t end = 44100 * 4;

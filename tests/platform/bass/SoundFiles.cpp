@@ -12,12 +12,14 @@
 
 namespace soundfiles {
 
-Sound Sine(std::uint32_t rate, std::uint32_t channels, double seconds, double hertz, double amplitude, bool leftOnly) {
+Sound Sine(std::uint32_t rate, std::uint32_t channels, double seconds, double hertz, double amplitude,
+           bool leftOnly) {
     Sound sound{rate, channels, {}};
     const auto frames = static_cast<std::size_t>(seconds * rate);
     sound.Samples.resize(frames * channels);
     for (std::size_t i = 0; i < frames; ++i) {
-        const double value = amplitude * std::sin(2 * std::numbers::pi * hertz * static_cast<double>(i) / rate);
+        const double value =
+            amplitude * std::sin(2 * std::numbers::pi * hertz * static_cast<double>(i) / rate);
         for (std::uint32_t c = 0; c < channels; ++c) {
             const bool silent = leftOnly && c > 0;
             sound.Samples[i * channels + c] = silent ? 0 : static_cast<std::int16_t>(std::lround(value));
@@ -58,14 +60,16 @@ void WriteWav(const std::filesystem::path& path, const Sound& sound) {
     Put16(out, 16);
     out.write("data", 4);
     Put32(out, dataBytes);
-    for (const std::int16_t s : sound.Samples) Put16(out, static_cast<std::uint16_t>(s));
+    for (const std::int16_t s : sound.Samples)
+        Put16(out, static_cast<std::uint16_t>(s));
 }
 
 void WriteOggVorbis(const std::filesystem::path& path, const Sound& sound) {
     std::ofstream out(path, std::ios::binary);
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, static_cast<long>(sound.Channels), static_cast<long>(sound.Rate), 0.6f) != 0)
+    if (vorbis_encode_init_vbr(&info, static_cast<long>(sound.Channels), static_cast<long>(sound.Rate),
+                               0.6f) != 0)
         throw std::runtime_error("vorbis_encode_init_vbr failed");
     vorbis_comment comment;
     vorbis_comment_init(&comment);
@@ -87,7 +91,8 @@ void WriteOggVorbis(const std::filesystem::path& path, const Sound& sound) {
     ogg_stream_packetin(&stream, &header);
     ogg_stream_packetin(&stream, &headerComment);
     ogg_stream_packetin(&stream, &headerCode);
-    while (ogg_stream_flush(&stream, &page) != 0) writePage();
+    while (ogg_stream_flush(&stream, &page) != 0)
+        writePage();
 
     auto drain = [&] {
         while (vorbis_analysis_blockout(&dsp, &block) == 1) {
@@ -95,7 +100,8 @@ void WriteOggVorbis(const std::filesystem::path& path, const Sound& sound) {
             vorbis_bitrate_addblock(&block);
             while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
                 ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0) writePage();
+                while (ogg_stream_pageout(&stream, &page) != 0)
+                    writePage();
             }
         }
     };
@@ -112,7 +118,8 @@ void WriteOggVorbis(const std::filesystem::path& path, const Sound& sound) {
     }
     vorbis_analysis_wrote(&dsp, 0);
     drain();
-    while (ogg_stream_flush(&stream, &page) != 0) writePage();
+    while (ogg_stream_flush(&stream, &page) != 0)
+        writePage();
 
     ogg_stream_clear(&stream);
     vorbis_block_clear(&block);
@@ -136,7 +143,7 @@ void WriteModule(const std::filesystem::path& path) {
     sample[25] = 64;          // volume
     sample[26] = 0;           // loop start (words)
     sample[27] = 0;
-    sample[28] = 0;           // loop length (words)
+    sample[28] = 0; // loop length (words)
     sample[29] = SampleWords;
     mod[950] = 1;   // song length: one order
     mod[951] = 127; // restart byte, as ProTracker writes it
@@ -153,7 +160,8 @@ void WriteModule(const std::filesystem::path& path) {
     pattern[2] = 0x1F; // sample 1 (low nibble in the high nibble of byte 2), effect F
     pattern[3] = 0x01;
     mod.insert(mod.end(), pattern.begin(), pattern.end());
-    for (int i = 0; i < SampleWords * 2; ++i) mod.push_back(static_cast<std::uint8_t>(i < SampleWords ? 0x60 : 0xA0));
+    for (int i = 0; i < SampleWords * 2; ++i)
+        mod.push_back(static_cast<std::uint8_t>(i < SampleWords ? 0x60 : 0xA0));
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(mod.data()), static_cast<std::streamsize>(mod.size()));
 }
@@ -166,7 +174,8 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 std::filesystem::path TestFolder(std::string name) {
     for (char& c : name)
         if (c == '/') c = '_';
-    const auto folder = std::filesystem::temp_directory_path() / ("quen-audio-" + name + "-" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("quen-audio-" + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
