@@ -1,0 +1,509 @@
+#include "d3d9/Device.h"
+
+#include "d3d9/FaultInjection.h"
+#include "d3d9/Formats.h"
+#include "d3d9/FrameHook.h"
+#include "d3d9/GlContext.h"
+#include "d3d9/Pipeline.h"
+#include "win32/Win32Internal.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+namespace d3d9 {
+namespace {
+
+constexpr UINT kPixelShaderRegisters = 224;
+
+D3DSURFACE_DESC BackBufferDesc(const D3DPRESENT_PARAMETERS& params) {
+    D3DSURFACE_DESC desc{};
+    desc.Format = params.BackBufferFormat;
+    desc.Type = D3DRTYPE_SURFACE;
+    desc.Usage = D3DUSAGE_RENDERTARGET;
+    desc.Pool = D3DPOOL_DEFAULT;
+    desc.MultiSampleType = params.MultiSampleType;
+    desc.MultiSampleQuality = params.MultiSampleQuality;
+    desc.Width = params.BackBufferWidth;
+    desc.Height = params.BackBufferHeight;
+    return desc;
+}
+
+// Completes the parameters as Direct3D does and writes them back: a zero size in a window is the
+// client size, an unknown format is the desktop's, a zero count is one buffer.
+bool CompleteParams(D3DPRESENT_PARAMETERS& params, HWND window) {
+    if (!IsBackBufferFormat(params.BackBufferFormat)) return false;
+    if (params.BackBufferCount > 3) return false;
+    if (params.EnableAutoDepthStencil && !IsDepthFormat(params.AutoDepthStencilFormat)) return false;
+    if (params.BackBufferWidth == 0 || params.BackBufferHeight == 0) {
+        if (!params.Windowed) return false;
+        const win32::Window* w = win32::FindWindow(window);
+        if (!w) return false;
+        if (params.BackBufferWidth == 0) params.BackBufferWidth = static_cast<UINT>(std::max(1, w->clientWidth));
+        if (params.BackBufferHeight == 0) params.BackBufferHeight = static_cast<UINT>(std::max(1, w->clientHeight));
+    }
+    if (params.BackBufferFormat == D3DFMT_UNKNOWN) {
+        if (!params.Windowed) return false;
+        params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    }
+    if (params.BackBufferCount == 0) params.BackBufferCount = 1;
+    return true;
+}
+
+} // namespace
+
+void DeviceCore::MakeCurrent() const { Context->MakeCurrent(); }
+
+Device::Device(IDirect3D9* direct3d, const D3DCAPS9& caps, HWND focusWindow, DWORD behaviorFlags)
+    : Caps(caps), PixelShaderConstants(kPixelShaderRegisters * 4, 0.0f) {
+    direct3d->AddRef();
+    Direct3D = RefPtr<IDirect3D9>(direct3d);
+    Creation.AdapterOrdinal = 0;
+    Creation.DeviceType = D3DDEVTYPE_HAL;
+    Creation.hFocusWindow = focusWindow;
+    Creation.BehaviorFlags = behaviorFlags;
+}
+
+HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& params) {
+    Params = params;
+    HWND window = Params.hDeviceWindow ? Params.hDeviceWindow : Creation.hFocusWindow;
+    if (!CompleteParams(Params, window)) return D3DERR_INVALIDCALL;
+
+    std::string error;
+    std::shared_ptr<GlContext> context;
+    if (SDL_Window* sdl = win32::SdlWindow(window))
+        context = GlContext::CreateForWindow(sdl, error);
+    else
+        context = GlContext::CreateSurfaceless(error);
+    if (!context) {
+        SDL_Log("Direct3D device: %s", error.c_str());
+        return D3DERR_NOTAVAILABLE;
+    }
+    Core = std::make_shared<DeviceCore>();
+    Core->Context = std::move(context);
+    Core->Device = this;
+    Core->MakeCurrent();
+
+    // Direct3D's rasterisation conventions that GL can be told once.
+    glFrontFace(GL_CCW); // Direct3D's clockwise faces, with rows kept top-down (see Device.h)
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION); // flat shading takes the first vertex
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+
+    glGenFramebuffers(1, &DrawFramebuffer);
+    glGenFramebuffers(1, &PresentFramebuffer);
+    if (!CreateBackBuffer(Params)) return D3DERR_NOTAVAILABLE;
+
+    State.SetDefaults(Params.EnableAutoDepthStencil != FALSE);
+    Draw = std::make_unique<Pipeline>(*this);
+    RenderTarget = BackBufferSurface.get();
+    AttachRenderTarget();
+    ResetViewportToTarget();
+    Draw->InvalidateAll();
+    return D3D_OK;
+}
+
+Device::~Device() {
+    if (!Core) return;
+    Core->MakeCurrent();
+    Draw.reset();
+    DestroyBackBuffer();
+    glDeleteFramebuffers(1, &DrawFramebuffer);
+    glDeleteFramebuffers(1, &PresentFramebuffer);
+    Core->Device = nullptr;
+}
+
+bool Device::CreateBackBuffer(const D3DPRESENT_PARAMETERS& params) {
+    const GLsizei width = static_cast<GLsizei>(params.BackBufferWidth);
+    const GLsizei height = static_cast<GLsizei>(params.BackBufferHeight);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    if (width > maxSize || height > maxSize) return false;
+
+    glGenTextures(1, &BackColour);
+    glBindTexture(GL_TEXTURE_2D, BackColour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    DepthStencil = 0;
+    DepthHasStencil = false;
+    if (params.EnableAutoDepthStencil) {
+        const DepthFormat depth = DepthFormatFor(params.AutoDepthStencilFormat);
+        glGenRenderbuffers(1, &DepthStencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, DepthStencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, depth.InternalFormat, width, height);
+        DepthHasStencil = depth.HasStencil;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, PresentFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, BackColour, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+    const D3DSURFACE_DESC desc = BackBufferDesc(params);
+    if (!BackBufferSurface)
+        BackBufferSurface = std::make_unique<Surface>(this, Core, nullptr, 0, desc);
+    BackBufferSurface->SetBackBuffer(BackColour, desc);
+
+    // A new back buffer starts as transparent black with depth 1 and stencil 0, so every frame
+    // (and every capture) is defined from the first one.
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, BackColour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (DepthStencil)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, DepthStencil);
+    ClearToTransparentBlack();
+    return complete;
+}
+
+void Device::ClearToTransparentBlack() {
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (Draw) Draw->InvalidateAll();
+}
+
+void Device::DestroyBackBuffer() {
+    if (BackColour) glDeleteTextures(1, &BackColour);
+    if (DepthStencil) glDeleteRenderbuffers(1, &DepthStencil);
+    BackColour = DepthStencil = 0;
+}
+
+void Device::AttachRenderTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, RenderTarget->GlTexture(),
+                           static_cast<GLint>(RenderTarget->Level()));
+    // The back buffer's depth/stencil stays bound whatever the colour target is, as the
+    // render-target code expects (GL allows attachments of different sizes).
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (DepthStencil)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, DepthStencil);
+}
+
+void Device::ResetViewportToTarget() {
+    const D3DSURFACE_DESC& desc = RenderTarget->Desc();
+    Viewport = {0, 0, desc.Width, desc.Height, 0.0f, 1.0f};
+    if (Draw) Draw->ViewportChanged();
+}
+
+// Frame
+
+HRESULT Device::TestCooperativeLevel() {
+    if (!Lost) return D3D_OK;
+    if (LostPolls > 0) {
+        --LostPolls;
+        return D3DERR_DEVICELOST;
+    }
+    return D3DERR_DEVICENOTRESET;
+}
+
+void Device::InjectLoss() {
+    Lost = true;
+    LostPolls = d3d9test::CurrentFaults().LostPollsBeforeNotReset;
+}
+
+HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
+    if (!caps) return D3DERR_INVALIDCALL;
+    *caps = Caps;
+    return D3D_OK;
+}
+
+HRESULT Device::GetDirect3D(IDirect3D9** direct3d) {
+    if (!direct3d) return D3DERR_INVALIDCALL;
+    Direct3D->AddRef();
+    *direct3d = Direct3D.Get();
+    return D3D_OK;
+}
+
+HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) {
+    if (!parameters) return D3DERR_INVALIDCALL;
+    *parameters = Creation;
+    return D3D_OK;
+}
+
+BOOL Device::ShowCursor(BOOL show) {
+    // Only a live window has a cursor; the answer is the previous visibility, as documented.
+    if (!Core->Context->Window()) return FALSE;
+    const int previous = SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    return previous == SDL_ENABLE ? TRUE : FALSE;
+}
+
+HRESULT Device::Reset(D3DPRESENT_PARAMETERS* presentationParameters) {
+    if (!presentationParameters) return D3DERR_INVALIDCALL;
+    d3d9test::Faults& faults = d3d9test::CurrentFaults();
+    if (faults.FailReset > 0) {
+        --faults.FailReset;
+        return D3DERR_DEVICELOST;
+    }
+    D3DPRESENT_PARAMETERS params = *presentationParameters;
+    HWND window = params.hDeviceWindow ? params.hDeviceWindow : Creation.hFocusWindow;
+    if (!CompleteParams(params, window)) return D3DERR_INVALIDCALL;
+    Core->MakeCurrent();
+
+    // Unlike Direct3D, every resource and the whole state survive (the engine re-creates
+    // nothing after a reset). Only a back buffer of another size or kind is made anew.
+    const bool sameBuffer = params.BackBufferWidth == Params.BackBufferWidth &&
+                            params.BackBufferHeight == Params.BackBufferHeight &&
+                            params.EnableAutoDepthStencil == Params.EnableAutoDepthStencil &&
+                            params.AutoDepthStencilFormat == Params.AutoDepthStencilFormat;
+    if (!sameBuffer) {
+        DestroyBackBuffer();
+        if (!CreateBackBuffer(params)) return D3DERR_DEVICELOST;
+        AttachRenderTarget();
+        if (RenderTarget == BackBufferSurface.get()) ResetViewportToTarget();
+    } else {
+        const D3DSURFACE_DESC desc = BackBufferDesc(params);
+        BackBufferSurface->SetBackBuffer(BackColour, desc);
+    }
+    Params = params;
+    *presentationParameters = params;
+    Lost = false;
+    LostPolls = 0;
+    InScene = false;
+    Draw->InvalidateAll();
+    return D3D_OK;
+}
+
+HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
+    if (LossScheduled) {
+        LossScheduled = false;
+        InjectLoss();
+    }
+    if (Lost) return D3DERR_DEVICELOST; // a lost device shows nothing
+    Core->MakeCurrent();
+    OfferToFrameHook();
+    PresentToWindow();
+    // The back buffer keeps its contents: the show relies on pictures drawn only in its first
+    // frames staying, and a kept buffer makes every frame defined.
+    return D3D_OK;
+}
+
+void Device::OfferToFrameHook() {
+    if (!platform::HasFrameHook()) return;
+    const int width = static_cast<int>(Params.BackBufferWidth);
+    const int height = static_cast<int>(Params.BackBufferHeight);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, PresentFramebuffer);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
+    platform::CallFrameHook(width, height, pixels.data());
+}
+
+void Device::PresentToWindow() {
+    GlContext& context = *Core->Context;
+    if (!context.Window()) return;
+    int drawableWidth = 0, drawableHeight = 0;
+    context.DrawableSize(drawableWidth, drawableHeight);
+    const GLint width = static_cast<GLint>(Params.BackBufferWidth);
+    const GLint height = static_cast<GLint>(Params.BackBufferHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, PresentFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // Rows are kept top-down; the window's row 0 is at the bottom, hence the flipped target.
+    const bool sameSize = drawableWidth == width && drawableHeight == height;
+    glBlitFramebuffer(0, 0, width, height, 0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
+    // A window presents with D3DPRESENT_INTERVAL_DEFAULT, which Direct3D treats as one retrace.
+    context.SetSwapInterval(Params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    context.SwapWindow();
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
+    Draw->InvalidateAll();
+}
+
+HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) {
+    if (!surface || swapChain != 0 || backBuffer != 0) return D3DERR_INVALIDCALL;
+    BackBufferSurface->AddRef();
+    *surface = BackBufferSurface.get();
+    return D3D_OK;
+}
+
+HRESULT Device::BeginScene() {
+    if (InScene) return D3DERR_INVALIDCALL;
+    InScene = true;
+    return D3D_OK;
+}
+
+HRESULT Device::EndScene() {
+    if (!InScene) return D3DERR_INVALIDCALL;
+    InScene = false;
+    return D3D_OK;
+}
+
+HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !DepthStencil) return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_STENCIL) && !DepthHasStencil) return D3DERR_INVALIDCALL;
+    if (count > 0 && !rects) return D3DERR_INVALIDCALL;
+    Core->MakeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        mask |= GL_COLOR_BUFFER_BIT;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                     ((color >> 24) & 0xFF) / 255.0f);
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        mask |= GL_DEPTH_BUFFER_BIT;
+        glDepthMask(GL_TRUE);
+        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+        mask |= GL_STENCIL_BUFFER_BIT;
+        glStencilMask(0xFF);
+        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+    }
+    if (mask == 0) return D3D_OK;
+
+    // Clear works on the viewport, or on the given rectangles clipped to it.
+    const LONG vx1 = static_cast<LONG>(Viewport.X), vy1 = static_cast<LONG>(Viewport.Y);
+    const LONG vx2 = vx1 + static_cast<LONG>(Viewport.Width), vy2 = vy1 + static_cast<LONG>(Viewport.Height);
+    glEnable(GL_SCISSOR_TEST);
+    auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
+        x1 = std::max(x1, vx1);
+        y1 = std::max(y1, vy1);
+        x2 = std::min(x2, vx2);
+        y2 = std::min(y2, vy2);
+        if (x2 <= x1 || y2 <= y1) return;
+        glScissor(x1, y1, x2 - x1, y2 - y1);
+        glClear(mask);
+    };
+    if (count == 0) {
+        clearRect(vx1, vy1, vx2, vy2);
+    } else {
+        for (DWORD i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+    }
+    Draw->InvalidateAll();
+    return D3D_OK;
+}
+
+HRESULT Device::SetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9* renderTarget) {
+    if (renderTargetIndex != 0 || !renderTarget) return D3DERR_INVALIDCALL;
+    auto* surface = static_cast<Surface*>(renderTarget);
+    if (!(surface->Desc().Usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+    Core->MakeCurrent();
+    RenderTarget = surface;
+    if (Texture* texture = surface->Owner()) {
+        texture->AddRef();
+        RenderTargetTexture = RefPtr<IDirect3DTexture9>(texture);
+    } else {
+        RenderTargetTexture = nullptr;
+    }
+    AttachRenderTarget();
+    // Setting a render target resets the viewport to the whole target, as documented.
+    ResetViewportToTarget();
+    return D3D_OK;
+}
+
+HRESULT Device::GetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9** renderTarget) {
+    if (renderTargetIndex != 0 || !renderTarget) return D3DERR_INVALIDCALL;
+    RenderTarget->AddRef();
+    *renderTarget = RenderTarget;
+    return D3D_OK;
+}
+
+HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
+    if (!viewport) return D3DERR_INVALIDCALL;
+    const D3DSURFACE_DESC& desc = RenderTarget->Desc();
+    if (viewport->Width == 0 || viewport->Height == 0 || viewport->X + viewport->Width > desc.Width ||
+        viewport->Y + viewport->Height > desc.Height)
+        return D3DERR_INVALIDCALL;
+    Viewport = *viewport;
+    Draw->ViewportChanged();
+    return D3D_OK;
+}
+
+HRESULT Device::GetViewport(D3DVIEWPORT9* viewport) {
+    if (!viewport) return D3DERR_INVALIDCALL;
+    *viewport = Viewport;
+    return D3D_OK;
+}
+
+// Resources
+
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DTexture9** texture, HANDLE*) {
+    if (!texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (width > Caps.MaxTextureWidth || height > Caps.MaxTextureHeight) return D3DERR_INVALIDCALL;
+    Core->MakeCurrent();
+    const HRESULT hr = Texture::Create(Core, width, height, levels, usage, format, pool, texture);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
+    if (Draw) Draw->TexturesChanged();
+    return hr;
+}
+
+HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                   IDirect3DVertexBuffer9** vertexBuffer, HANDLE*) {
+    if (!vertexBuffer) return D3DERR_INVALIDCALL;
+    *vertexBuffer = nullptr;
+    if (length == 0 || pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+    Core->MakeCurrent();
+    const D3DVERTEXBUFFER_DESC desc{D3DFMT_UNKNOWN, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
+    auto buffer = std::make_unique<VertexBuffer>(Core, desc);
+    *vertexBuffer = buffer.release(); // the caller's reference
+    return D3D_OK;
+}
+
+HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DIndexBuffer9** indexBuffer, HANDLE*) {
+    if (!indexBuffer) return D3DERR_INVALIDCALL;
+    *indexBuffer = nullptr;
+    if (length == 0 || pool == D3DPOOL_SCRATCH || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
+        return D3DERR_INVALIDCALL;
+    Core->MakeCurrent();
+    const D3DINDEXBUFFER_DESC desc{format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
+    auto buffer = std::make_unique<IndexBuffer>(Core, desc);
+    *indexBuffer = buffer.release(); // the caller's reference
+    return D3D_OK;
+}
+
+HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
+    if (!shader) return D3DERR_INVALIDCALL;
+    *shader = nullptr;
+    PixelShaderCode code;
+    if (!DecodePixelShaderCode(function, code)) return D3DERR_INVALIDCALL;
+    Core->MakeCurrent();
+    if (!Pipeline::FragmentCompiles(code)) return D3DERR_INVALIDCALL;
+    auto made = std::make_unique<PixelShader>(Core, std::move(code), NextShaderSerial++);
+    *shader = made.release(); // the caller's reference
+    return D3D_OK;
+}
+
+// Readback for the frame hook's callers and the tests.
+
+std::vector<std::uint8_t> Device::ReadSurface(Surface* surface) {
+    const D3DSURFACE_DESC& desc = surface->Desc();
+    if (!(desc.Usage & D3DUSAGE_RENDERTARGET) && surface->Owner() == nullptr) return {};
+    Core->MakeCurrent();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(desc.Width) * desc.Height * 4);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->GlTexture(),
+                           static_cast<GLint>(surface->Level()));
+    glReadPixels(0, 0, static_cast<GLsizei>(desc.Width), static_cast<GLsizei>(desc.Height), GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
+    glDeleteFramebuffers(1, &framebuffer);
+    return pixels;
+}
+
+std::vector<std::uint8_t> Device::ReadStencil() {
+    if (!DepthHasStencil) return {};
+    Core->MakeCurrent();
+    const GLsizei width = static_cast<GLsizei>(Params.BackBufferWidth);
+    const GLsizei height = static_cast<GLsizei>(Params.BackBufferHeight);
+    std::vector<std::uint8_t> values(static_cast<std::size_t>(width) * height);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
+    glReadPixels(0, 0, width, height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, values.data());
+    return values;
+}
+
+} // namespace d3d9

@@ -1,0 +1,127 @@
+#include "d3d9/GlContext.h"
+
+#include <SDL.h>
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+namespace d3d9 {
+namespace {
+
+GlContext* Current = nullptr;
+
+// The surfaceless display is initialised once and kept: terminating it would end every context
+// made on it, and contexts come and go with devices and the capability probe.
+EGLDisplay SurfacelessDisplay(std::string& error) {
+    static EGLDisplay display = EGL_NO_DISPLAY;
+    static bool tried = false;
+    if (tried) {
+        if (display == EGL_NO_DISPLAY) error = "EGL surfaceless platform unavailable";
+        return display;
+    }
+    tried = true;
+    EGLDisplay candidate = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (candidate == EGL_NO_DISPLAY || !eglInitialize(candidate, &major, &minor)) {
+        error = "EGL surfaceless platform unavailable";
+        return EGL_NO_DISPLAY;
+    }
+    display = candidate;
+    return display;
+}
+
+bool HasGl33() { return epoxy_gl_version() >= 33; }
+
+} // namespace
+
+std::shared_ptr<GlContext> GlContext::CreateSurfaceless(std::string& error) {
+    EGLDisplay display = SurfacelessDisplay(error);
+    if (display == EGL_NO_DISPLAY) return nullptr;
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        error = "EGL has no desktop OpenGL";
+        return nullptr;
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_MINOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT) {
+        error = "no OpenGL 3.3 core context from EGL";
+        return nullptr;
+    }
+    auto result = std::make_shared<GlContext>();
+    result->EglContext = context;
+    result->MakeCurrent();
+    if (!HasGl33()) {
+        error = "OpenGL 3.3 is not available";
+        return nullptr;
+    }
+    return result;
+}
+
+std::shared_ptr<GlContext> GlContext::CreateForWindow(SDL_Window* window, std::string& error) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    auto result = std::make_shared<GlContext>();
+    result->SdlWindow = window;
+    result->SdlContext = context;
+    Current = nullptr;
+    result->MakeCurrent();
+    if (!HasGl33()) {
+        error = "OpenGL 3.3 is not available";
+        return nullptr;
+    }
+    return result;
+}
+
+GlContext::~GlContext() {
+    if (Current == this) Current = nullptr;
+    if (SdlContext) {
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(SdlContext));
+    }
+    if (EglContext) {
+        std::string ignored;
+        EGLDisplay display = SurfacelessDisplay(ignored);
+        if (eglGetCurrentContext() == static_cast<EGLContext>(EglContext))
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display, static_cast<EGLContext>(EglContext));
+    }
+}
+
+void GlContext::MakeCurrent() {
+    if (Current == this) return;
+    if (SdlContext) {
+        SDL_GL_MakeCurrent(SdlWindow, static_cast<SDL_GLContext>(SdlContext));
+    } else {
+        std::string ignored;
+        eglMakeCurrent(SurfacelessDisplay(ignored), EGL_NO_SURFACE, EGL_NO_SURFACE,
+                       static_cast<EGLContext>(EglContext));
+    }
+    Current = this;
+}
+
+void GlContext::DrawableSize(int& width, int& height) const {
+    width = height = 0;
+    if (SdlWindow) SDL_GL_GetDrawableSize(SdlWindow, &width, &height);
+}
+
+void GlContext::SetSwapInterval(int interval) {
+    if (!SdlWindow || interval == SwapInterval) return;
+    SwapInterval = interval;
+    SDL_GL_SetSwapInterval(interval);
+}
+
+void GlContext::SwapWindow() {
+    if (SdlWindow) SDL_GL_SwapWindow(SdlWindow);
+}
+
+} // namespace d3d9

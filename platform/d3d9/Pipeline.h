@@ -1,0 +1,55 @@
+// The draw path of a device: turns the Direct3D state into GL state, generated programs
+// (cached by their fixed-function key) and uniforms, with dirty tracking so that a draw after
+// a few state changes only sends what changed.
+#pragma once
+
+#include "d3d9/DeviceState.h"
+#include "d3d9/PixelShaderCode.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace d3d9 {
+
+class Device;
+class ProgramCache;
+struct Program;
+
+class Pipeline {
+public:
+    explicit Pipeline(Device& device);
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // What the device tells the pipeline after a Set… call.
+    void RenderStateChanged(DWORD state);
+    void TransformChanged();
+    void LightingChanged();
+    void StagesChanged();
+    void SamplerChanged(DWORD sampler);
+    void TexturesChanged();
+    void StreamChanged();
+    void ViewportChanged();
+    void PixelShaderChanged();
+    // After anything that touched GL state behind the pipeline's back (Clear, Present, Reset).
+    void InvalidateAll();
+
+    // Draws from the bound stream and index buffer, or from client memory (the …UP calls).
+    HRESULT DrawArrays(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount);
+    HRESULT DrawIndexed(D3DPRIMITIVETYPE type, INT baseVertex, UINT startIndex, UINT primitiveCount);
+    HRESULT DrawArraysFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride);
+    HRESULT DrawIndexedFromMemory(D3DPRIMITIVETYPE type, UINT numVertices, UINT primitiveCount, const void* indices,
+                                  D3DFORMAT indexFormat, const void* vertices, UINT stride);
+
+    // A pixel shader's fragment program must compile; checked when the shader is created.
+    static bool FragmentCompiles(const PixelShaderCode& code);
+
+    std::size_t CachedPrograms() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> Self;
+};
+
+} // namespace d3d9

@@ -1,0 +1,232 @@
+#include "d3d9/Resources.h"
+
+#include "d3d9/GlContext.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace d3d9 {
+
+HRESULT DeviceOf(const DeviceCore& core, IDirect3DDevice9** device) {
+    if (!device) return D3DERR_INVALIDCALL;
+    *device = core.Device;
+    if (!core.Device) return D3DERR_INVALIDCALL;
+    core.Device->AddRef();
+    return D3D_OK;
+}
+
+// Surface
+
+Surface::Surface(IUnknown* container, std::shared_ptr<DeviceCore> core, Texture* texture, UINT level,
+                 const D3DSURFACE_DESC& desc)
+    : Container(container), Core(std::move(core)), OwnerTexture(texture), LevelIndex(level), Description(desc) {}
+
+HRESULT Surface::GetDevice(IDirect3DDevice9** device) { return DeviceOf(*Core, device); }
+
+HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = Description;
+    return D3D_OK;
+}
+
+HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) {
+    if (!OwnerTexture) return D3DERR_INVALIDCALL; // the back buffer is not lockable
+    return OwnerTexture->LockRect(LevelIndex, lockedRect, rect, flags);
+}
+
+HRESULT Surface::UnlockRect() {
+    if (!OwnerTexture) return D3DERR_INVALIDCALL;
+    return OwnerTexture->UnlockRect(LevelIndex);
+}
+
+std::uint32_t Surface::GlTexture() const { return OwnerTexture ? OwnerTexture->GlName() : BackBufferTexture; }
+
+void Surface::SetBackBuffer(std::uint32_t glTexture, const D3DSURFACE_DESC& desc) {
+    BackBufferTexture = glTexture;
+    Description = desc;
+}
+
+// Texture
+
+HRESULT Texture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UINT height, UINT levels, DWORD usage,
+                        D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
+    const TextureFormat* f = FindTextureFormat(format);
+    if (!f || width == 0 || height == 0) return D3DERR_INVALIDCALL;
+    const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
+    if (renderTarget && (!f->RenderTarget || pool != D3DPOOL_DEFAULT)) return D3DERR_INVALIDCALL;
+    UINT fullChain = 1;
+    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++fullChain;
+    if (levels == 0 || levels > fullChain) levels = fullChain;
+
+    auto made = std::make_unique<Texture>(core, *f, usage, pool);
+    glGenTextures(1, &made->Name);
+    glBindTexture(GL_TEXTURE_2D, made->Name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+    const GLint swizzle[4] = {static_cast<GLint>(f->Swizzle[0]), static_cast<GLint>(f->Swizzle[1]),
+                              static_cast<GLint>(f->Swizzle[2]), static_cast<GLint>(f->Swizzle[3])};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    made->Levels.resize(levels);
+    UINT w = width, h = height;
+    for (UINT i = 0; i < levels; ++i) {
+        Level& level = made->Levels[i];
+        level.Width = w;
+        level.Height = h;
+        // Every new texture and render target starts as transparent black.
+        std::vector<std::uint8_t> zeros(static_cast<std::size_t>(w) * h * f->BytesPerPixel, 0);
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(f->InternalFormat),
+                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, f->PixelFormat, f->PixelType, zeros.data());
+        if (!renderTarget) level.Pixels = std::move(zeros);
+        level.LevelSurface = std::make_unique<Surface>(made.get(), core, made.get(), i, made->DescOf(level));
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
+    *texture = made.release(); // the caller's reference
+    return D3D_OK;
+}
+
+Texture::Texture(std::shared_ptr<DeviceCore> core, const TextureFormat& format, DWORD usage, D3DPOOL pool)
+    : Core(std::move(core)), Format(format), Usage(usage), Pool(pool) {}
+
+Texture::~Texture() {
+    Core->MakeCurrent();
+    if (Name) glDeleteTextures(1, &Name);
+}
+
+HRESULT Texture::GetDevice(IDirect3DDevice9** device) { return DeviceOf(*Core, device); }
+
+D3DSURFACE_DESC Texture::DescOf(const Level& level) const {
+    D3DSURFACE_DESC desc{};
+    desc.Format = Format.Format;
+    desc.Type = D3DRTYPE_SURFACE;
+    desc.Usage = Usage;
+    desc.Pool = Pool;
+    desc.Width = level.Width;
+    desc.Height = level.Height;
+    return desc;
+}
+
+HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (!desc || level >= Levels.size()) return D3DERR_INVALIDCALL;
+    *desc = DescOf(Levels[level]);
+    return D3D_OK;
+}
+
+HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+    if (!surface || level >= Levels.size()) return D3DERR_INVALIDCALL;
+    AddRef(); // a surface shares the texture's count
+    *surface = Levels[level].LevelSurface.get();
+    return D3D_OK;
+}
+
+HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) {
+    if (!lockedRect || levelIndex >= Levels.size()) return D3DERR_INVALIDCALL;
+    Level& level = Levels[levelIndex];
+    if (IsRenderTarget() || level.Locked) return D3DERR_INVALIDCALL;
+    const INT pitch = static_cast<INT>(level.Width) * Format.BytesPerPixel;
+    std::size_t offset = 0;
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0 || rect->right > static_cast<LONG>(level.Width) ||
+            rect->bottom > static_cast<LONG>(level.Height) || rect->left >= rect->right || rect->top >= rect->bottom)
+            return D3DERR_INVALIDCALL;
+        offset = static_cast<std::size_t>(rect->top) * pitch + static_cast<std::size_t>(rect->left) * Format.BytesPerPixel;
+    }
+    level.Locked = true;
+    level.ReadOnly = (flags & D3DLOCK_READONLY) != 0;
+    lockedRect->Pitch = pitch;
+    lockedRect->pBits = level.Pixels.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT Texture::UnlockRect(UINT levelIndex) {
+    if (levelIndex >= Levels.size() || !Levels[levelIndex].Locked) return D3DERR_INVALIDCALL;
+    Level& level = Levels[levelIndex];
+    level.Locked = false;
+    if (!level.ReadOnly) Upload(levelIndex);
+    return D3D_OK;
+}
+
+void Texture::Upload(UINT levelIndex) {
+    const Level& level = Levels[levelIndex];
+    Core->MakeCurrent();
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, Name);
+    // Row 0 of the data is v = 0 and stays GL row 0: textures are kept top-down (Device.h).
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), 0, 0, static_cast<GLsizei>(level.Width),
+                    static_cast<GLsizei>(level.Height), Format.PixelFormat, Format.PixelType, level.Pixels.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
+// Buffers
+
+namespace {
+std::uint64_t NextBufferSerial = 1;
+}
+
+BufferStorage::BufferStorage(std::shared_ptr<DeviceCore> core, UINT size)
+    : Core(std::move(core)), Data(size, 0), SerialNumber(NextBufferSerial++) {
+    Core->MakeCurrent();
+    glGenBuffers(1, &Name);
+    // Uploads go through the copy-write binding so that no vertex array's index binding changes.
+    glBindBuffer(GL_COPY_WRITE_BUFFER, Name);
+    glBufferData(GL_COPY_WRITE_BUFFER, size, Data.data(), GL_STATIC_DRAW);
+}
+
+BufferStorage::~BufferStorage() {
+    Core->MakeCurrent();
+    glDeleteBuffers(1, &Name);
+}
+
+HRESULT BufferStorage::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+    if (!data) return D3DERR_INVALIDCALL;
+    const UINT total = static_cast<UINT>(Data.size());
+    // Offset and size 0 lock the whole buffer; a size of 0 at an offset locks to the end.
+    if (offset > total) return D3DERR_INVALIDCALL;
+    if (size == 0) size = total - offset;
+    if (size > total - offset) return D3DERR_INVALIDCALL;
+    if (!(flags & D3DLOCK_READONLY)) {
+        if (DirtyEnd == DirtyBegin) {
+            DirtyBegin = offset;
+            DirtyEnd = offset + size;
+        } else {
+            DirtyBegin = std::min(DirtyBegin, offset);
+            DirtyEnd = std::max(DirtyEnd, offset + size);
+        }
+    }
+    ++Locks;
+    *data = Data.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT BufferStorage::Unlock() {
+    if (Locks == 0) return D3DERR_INVALIDCALL;
+    if (--Locks > 0 || DirtyEnd == DirtyBegin) return D3D_OK;
+    Core->MakeCurrent();
+    glBindBuffer(GL_COPY_WRITE_BUFFER, Name);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, DirtyBegin, DirtyEnd - DirtyBegin, Data.data() + DirtyBegin);
+    DirtyBegin = DirtyEnd = 0;
+    return D3D_OK;
+}
+
+HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device) { return DeviceOf(*Core, device); }
+
+HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = Description;
+    return D3D_OK;
+}
+
+HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** device) { return DeviceOf(*Core, device); }
+
+HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = Description;
+    return D3D_OK;
+}
+
+HRESULT PixelShader::GetDevice(IDirect3DDevice9** device) { return DeviceOf(*Core, device); }
+
+} // namespace d3d9

@@ -1,0 +1,182 @@
+// The device's resources: vertex and index buffers, textures (also render targets), their
+// surfaces, and pixel shaders. Each keeps a CPU copy where Direct3D lets code lock it, so a
+// lock hands out memory at once and Unlock uploads what was touched.
+#pragma once
+
+#include "d3d9/Formats.h"
+#include "d3d9/PixelShaderCode.h"
+#include "d3d9/RefCounted.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace d3d9 {
+
+class GlContext;
+class Texture;
+
+// What resources share with their device: the GL context (kept alive by every resource) and
+// the device itself for GetDevice, cleared when the device ends.
+struct DeviceCore {
+    std::shared_ptr<GlContext> Context;
+    IDirect3DDevice9* Device = nullptr;
+    void MakeCurrent() const;
+};
+
+// A surface belongs to a container (a texture, or the device for the back buffer) and shares
+// its reference count, as Direct3D's surfaces do.
+class Surface final : public IDirect3DSurface9 {
+public:
+    Surface(IUnknown* container, std::shared_ptr<DeviceCore> core, Texture* texture, UINT level,
+            const D3DSURFACE_DESC& desc);
+    ~Surface() override = default;
+
+    ULONG AddRef() override { return Container->AddRef(); }
+    ULONG Release() override { return Container->Release(); }
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    // The GL texture and level rendering into this surface draws to.
+    std::uint32_t GlTexture() const;
+    UINT Level() const { return LevelIndex; }
+    Texture* Owner() const { return OwnerTexture; }
+    IUnknown* ContainerObject() const { return Container; }
+    const D3DSURFACE_DESC& Desc() const { return Description; }
+    // The back buffer surface follows the device's colour texture across Reset.
+    void SetBackBuffer(std::uint32_t glTexture, const D3DSURFACE_DESC& desc);
+
+private:
+    IUnknown* Container;
+    std::shared_ptr<DeviceCore> Core;
+    Texture* OwnerTexture;
+    UINT LevelIndex;
+    D3DSURFACE_DESC Description;
+    std::uint32_t BackBufferTexture = 0;
+};
+
+class Texture final : public RefCounted<IDirect3DTexture9> {
+public:
+    static HRESULT Create(const std::shared_ptr<DeviceCore>& core, UINT width, UINT height, UINT levels, DWORD usage,
+                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+    Texture(std::shared_ptr<DeviceCore> core, const TextureFormat& format, DWORD usage, D3DPOOL pool);
+    ~Texture() override;
+
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return static_cast<DWORD>(Levels.size()); }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+
+    std::uint32_t GlName() const { return Name; }
+    bool IsRenderTarget() const { return (Usage & D3DUSAGE_RENDERTARGET) != 0; }
+
+private:
+    struct Level {
+        UINT Width = 0;
+        UINT Height = 0;
+        std::vector<std::uint8_t> Pixels; // empty for render targets, which cannot be locked
+        bool Locked = false;
+        bool ReadOnly = false;
+        std::unique_ptr<Surface> LevelSurface;
+    };
+
+    D3DSURFACE_DESC DescOf(const Level& level) const;
+    void Upload(UINT level);
+
+    std::shared_ptr<DeviceCore> Core;
+    const TextureFormat& Format;
+    DWORD Usage;
+    D3DPOOL Pool;
+    std::uint32_t Name = 0;
+    std::vector<Level> Levels;
+};
+
+// The storage shared by vertex and index buffers: a CPU copy, uploaded on Unlock.
+class BufferStorage {
+public:
+    BufferStorage(std::shared_ptr<DeviceCore> core, UINT size);
+    ~BufferStorage();
+    BufferStorage(const BufferStorage&) = delete;
+    BufferStorage& operator=(const BufferStorage&) = delete;
+
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
+    HRESULT Unlock();
+    std::uint32_t GlName() const { return Name; }
+    UINT Size() const { return static_cast<UINT>(Data.size()); }
+    // Unique over the program's life, unlike GL names, which are reused.
+    std::uint64_t Serial() const { return SerialNumber; }
+
+private:
+    std::shared_ptr<DeviceCore> Core;
+    std::vector<std::uint8_t> Data;
+    std::uint32_t Name = 0;
+    std::uint64_t SerialNumber;
+    int Locks = 0;
+    UINT DirtyBegin = 0, DirtyEnd = 0;
+};
+
+class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
+public:
+    VertexBuffer(std::shared_ptr<DeviceCore> core, const D3DVERTEXBUFFER_DESC& desc)
+        : Core(core), Storage(core, desc.Size), Description(desc) {}
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
+        return Storage.Lock(offset, size, data, flags);
+    }
+    HRESULT Unlock() override { return Storage.Unlock(); }
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+    std::uint32_t GlName() const { return Storage.GlName(); }
+    std::uint64_t Serial() const { return Storage.Serial(); }
+
+private:
+    std::shared_ptr<DeviceCore> Core;
+    BufferStorage Storage;
+    D3DVERTEXBUFFER_DESC Description;
+};
+
+class IndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {
+public:
+    IndexBuffer(std::shared_ptr<DeviceCore> core, const D3DINDEXBUFFER_DESC& desc)
+        : Core(core), Storage(core, desc.Size), Description(desc) {}
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
+        return Storage.Lock(offset, size, data, flags);
+    }
+    HRESULT Unlock() override { return Storage.Unlock(); }
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+    std::uint32_t GlName() const { return Storage.GlName(); }
+    std::uint64_t Serial() const { return Storage.Serial(); }
+    D3DFORMAT Format() const { return Description.Format; }
+
+private:
+    std::shared_ptr<DeviceCore> Core;
+    BufferStorage Storage;
+    D3DINDEXBUFFER_DESC Description;
+};
+
+class PixelShader final : public RefCounted<IDirect3DPixelShader9> {
+public:
+    PixelShader(std::shared_ptr<DeviceCore> core, PixelShaderCode code, std::uint32_t serial)
+        : Core(std::move(core)), Code(std::move(code)), Serial(serial) {}
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    const PixelShaderCode& Source() const { return Code; }
+    // Tells the program cache which shader a program was made for.
+    std::uint32_t Id() const { return Serial; }
+
+private:
+    std::shared_ptr<DeviceCore> Core;
+    PixelShaderCode Code;
+    std::uint32_t Serial;
+};
+
+HRESULT DeviceOf(const DeviceCore& core, IDirect3DDevice9** device);
+
+} // namespace d3d9

@@ -1,0 +1,94 @@
+// A small headless device for the pixel tests: a 64 × 64 back buffer with D24S8, and helpers to
+// read pixels back and draw pre-transformed or transformed triangles.
+#pragma once
+
+#include "d3d9/FaultInjection.h"
+#include "d3d9/FrameHook.h"
+#include "d3d9/RefPtr.h"
+#include "d3d9/d3d9.h"
+#include "win32/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace d3d9testing {
+
+struct Rgba {
+    int r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const Rgba&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Rgba& c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+// True when every channel is within tolerance (in 0 … 255 steps).
+inline bool Near(const Rgba& a, const Rgba& b, int tolerance = 1) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+           std::abs(a.a - b.a) <= tolerance;
+}
+
+inline int ToByte(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+struct Frame {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Pixels;
+    Rgba At(int x, int y) const {
+        const std::uint8_t* p = Pixels.data() + (static_cast<std::size_t>(y) * Width + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+class DeviceTest : public ::testing::Test {
+protected:
+    static constexpr UINT kSize = 64;
+
+    void SetUp() override {
+        platform::SetDisplayBackend(platform::DisplayBackend::Headless);
+        d3d9test::ClearFaults();
+        Direct3D = RefPtr<IDirect3D9>(Direct3DCreate9(D3D_SDK_VERSION));
+        ASSERT_TRUE(Direct3D);
+        Params = {};
+        Params.BackBufferWidth = kSize;
+        Params.BackBufferHeight = kSize;
+        Params.BackBufferFormat = D3DFMT_X8R8G8B8;
+        Params.BackBufferCount = 1;
+        Params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        Params.Windowed = TRUE;
+        Params.EnableAutoDepthStencil = TRUE;
+        Params.AutoDepthStencilFormat = D3DFMT_D24S8;
+        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &Params,
+                                         Device.ReleaseAndGetAddressOf()),
+                  D3D_OK);
+    }
+
+    void TearDown() override {
+        platform::SetFrameHook({});
+        Device = nullptr;
+        Direct3D = nullptr;
+        d3d9test::ClearFaults();
+    }
+
+    Frame ReadBackBuffer() {
+        RefPtr<IDirect3DSurface9> surface;
+        EXPECT_EQ(Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, surface.ReleaseAndGetAddressOf()), D3D_OK);
+        return ReadSurface(surface.Get());
+    }
+
+    static Frame ReadSurface(IDirect3DSurface9* surface) {
+        D3DSURFACE_DESC desc{};
+        surface->GetDesc(&desc);
+        return {static_cast<int>(desc.Width), static_cast<int>(desc.Height), platform::ReadSurfacePixels(surface)};
+    }
+
+    RefPtr<IDirect3D9> Direct3D;
+    RefPtr<IDirect3DDevice9> Device;
+    D3DPRESENT_PARAMETERS Params{};
+};
+
+} // namespace d3d9testing
