@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -44,6 +45,10 @@ struct LoadCase {
     int ModuleTries;
     std::string Error;
 };
+
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << '"' << c.File << '"';
+}
 
 class Loading : public Player, public ::testing::WithParamInterface<LoadCase> {};
 

@@ -2,6 +2,7 @@
 #include "BassTestSupport.h"
 
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 using soundfiles::Sound;
@@ -38,6 +39,11 @@ struct PositionCase {
     DWORD PlayedMs;
     QWORD Expected;
 };
+
+void PrintTo(const PositionCase& c, std::ostream* out) {
+    *out << (c.FileFormat == Format::Wav ? "wav " : "ogg ") << c.Rate << " Hz " << c.Channels << " ch "
+         << c.PlayedMs << " ms";
+}
 
 class Position : public VirtualAudio, public ::testing::WithParamInterface<PositionCase> {};
 
@@ -83,6 +89,11 @@ struct LoopCase {
     QWORD Expected; // 44.1 kHz stereo: 176.4 bytes a ms
     bool Playing;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* out) {
+    *out << (c.FileFormat == Format::Wav ? "wav " : "ogg ")
+         << ((c.Flags & BASS_SAMPLE_LOOP) ? "looping " : "once ") << c.PlayedMs << " ms";
+}
 
 class EndOfFile : public VirtualAudio, public ::testing::WithParamInterface<LoopCase> {};
 
@@ -143,6 +154,11 @@ struct LevelCase {
     Sound Tone;
     DWORD MinLeft, MaxLeft, MinRight, MaxRight;
 };
+
+void PrintTo(const LevelCase& c, std::ostream* out) {
+    *out << (c.FileFormat == Format::Wav ? "wav " : "ogg ") << c.Tone.Rate << " Hz " << c.Tone.Channels
+         << " ch, left " << c.MinLeft << ".." << c.MaxLeft << ", right " << c.MinRight << ".." << c.MaxRight;
+}
 
 class Level : public VirtualAudio, public ::testing::WithParamInterface<LevelCase> {};
 
@@ -253,6 +269,10 @@ struct FileCase {
     bool Stream;
     bool Music;
 };
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class Files : public VirtualAudio, public ::testing::WithParamInterface<FileCase> {};
 
