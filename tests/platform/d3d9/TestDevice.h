@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -90,5 +91,69 @@ protected:
     RefPtr<IDirect3DDevice9> Device;
     D3DPRESENT_PARAMETERS Params{};
 };
+
+} // namespace d3d9testing
+
+namespace d3d9testing {
+
+struct RhwColour {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+};
+constexpr DWORD kRhwColourFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+struct RhwTex {
+    float x, y, z, rhw, u, v;
+};
+constexpr DWORD kRhwTexFvf = D3DFVF_XYZRHW | D3DFVF_TEX1;
+
+// The models' vertex: position, normal, texture coordinates (FVF 274).
+struct ModelVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+constexpr DWORD kModelFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+static_assert(kModelFvf == 274);
+
+// A screen rectangle as a two-triangle strip, clockwise on screen.
+inline std::array<RhwColour, 4> RhwRect(float x1, float y1, float x2, float y2, D3DCOLOR c, float z = 0.5f) {
+    return {{{x1, y1, z, 1, c}, {x2, y1, z, 1, c}, {x1, y2, z, 1, c}, {x2, y2, z, 1, c}}};
+}
+
+inline std::array<RhwTex, 4> RhwTexRect(float x1, float y1, float x2, float y2) {
+    return {{{x1, y1, 0.5f, 1, 0, 0}, {x2, y1, 0.5f, 1, 1, 0}, {x1, y2, 0.5f, 1, 0, 1}, {x2, y2, 0.5f, 1, 1, 1}}};
+}
+
+// The whole viewport with identity transforms: x, y in [-1, 1] at depth z, facing -z.
+inline std::array<ModelVertex, 4> ModelQuad(float z, float nx, float ny, float nz) {
+    return {{{-1, 1, z, nx, ny, nz, 0, 0}, {1, 1, z, nx, ny, nz, 1, 0}, {-1, -1, z, nx, ny, nz, 0, 1},
+             {1, -1, z, nx, ny, nz, 1, 1}}};
+}
+
+template <typename Vertex, std::size_t N>
+HRESULT DrawStrip(IDirect3DDevice9* device, DWORD fvf, const std::array<Vertex, N>& vertices) {
+    device->SetFVF(fvf);
+    return device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, N - 2, vertices.data(), sizeof(Vertex));
+}
+
+// A texture whose texels are given row by row (top row first) as D3DCOLOR values.
+inline RefPtr<IDirect3DTexture9> MakeTexture(IDirect3DDevice9* device, UINT width, UINT height,
+                                             const std::vector<D3DCOLOR>& texels) {
+    RefPtr<IDirect3DTexture9> texture;
+    EXPECT_EQ(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                    texture.ReleaseAndGetAddressOf(), nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, texels.data() + y * width,
+                    width * 4);
+    EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+    return texture;
+}
+
+inline Rgba ColourOf(D3DCOLOR c) {
+    return {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
+            static_cast<int>(c >> 24)};
+}
 
 } // namespace d3d9testing
