@@ -68,3 +68,25 @@ namespace platform {
 bool GetSelectedFont(HDC dc, LOGFONTA& font);
 
 } // namespace platform
+
+// A palette entry, as palettized pictures carry them (D3DX's loaders take one).
+struct PALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+
+// Glyph metrics of 3D text, in the units of the text (em units for D3DXCreateText).
+struct POINTFLOAT {
+    float x;
+    float y;
+};
+
+struct GLYPHMETRICSFLOAT {
+    float gmfBlackBoxX;
+    float gmfBlackBoxY;
+    POINTFLOAT gmfptGlyphOrigin; // top-left of the black box, from the glyph's origin
+    float gmfCellIncX;
+    float gmfCellIncY;
+};
