@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -150,10 +151,16 @@ TEST_F(DeviceBookkeeping, MainAudioAndDecoderThreadsShareTheLibrarySafely) {
     output.Start();
     bass::Feeder feeder(mixer);
     std::atomic<bool> done = false;
+    // The device thread runs until it has played a fair amount of decoded sound (the decoder
+    // thread needs a moment to start), so all three threads really meet.
+    std::atomic<int> chunksWithSound = 0;
     std::thread device([&] {
         std::vector<std::int16_t> buffer(Chunk * 2);
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < 200000 && chunksWithSound < 200; ++i) {
             output.Fill(reinterpret_cast<std::uint8_t*>(buffer.data()), Chunk * 4);
+            if (std::any_of(buffer.begin(), buffer.end(), [](std::int16_t s) { return s != 0; }))
+                ++chunksWithSound;
+        }
         done = true;
     });
     const std::uint64_t end = 44100 * 4;
