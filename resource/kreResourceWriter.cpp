@@ -34,8 +34,9 @@ TkreResourceHeader HeaderOf(const TkreResourceItem& Item, std::size_t Stored) {
     std::memcpy(Header.NameChars.data(), Item.Name.data(), Item.Name.size());
     Header.Kind = Item.Kind;
     Header.Size = CheckedSize(Item.Data.size(), Item.Name);
-    // A stored entry's PackedSize is its stored byte count too, so every entry says what it takes.
-    Header.PackedSize = CheckedSize(Stored, Item.Name);
+    // Only a compressed entry's PackedSize is read; a stored entry gets zero there, like every
+    // other byte the reader does not interpret.
+    Header.PackedSize = Item.Compressed ? CheckedSize(Stored, Item.Name) : 0;
     Header.Compressed = Item.Compressed ? 1 : 0;
     return Header;
 }

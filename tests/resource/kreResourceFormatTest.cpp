@@ -34,7 +34,7 @@ TEST(ResourceFormatTest, TheWriterLaysOutHeadersWithZerosWhereNothingIsInterpret
         const std::vector<std::uint8_t>& Follows;
     };
     const TExpected Headers[] = {
-        {19, "Stored", 2, static_cast<std::int32_t>(Data.size()), 0, Data},
+        {19, "Stored", 2, 0, 0, Data},
         {19 + 68 + Data.size(), "Packed", 1, static_cast<std::int32_t>(Packed.size()), 1, Packed}};
     for (const TExpected& H : Headers) {
         SCOPED_TRACE(H.Name);
