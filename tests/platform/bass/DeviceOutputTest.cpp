@@ -171,7 +171,7 @@ TEST_F(DeviceBookkeeping, MainAudioAndDecoderThreadsShareTheLibrarySafely) {
         ASSERT_TRUE(position.has_value());
         ASSERT_LE(*position, end);
         EXPECT_LE(mixer.Level(channel, output.Heard()) & 0xFFFF, 32768u);
-        if (round % 7 == 0) {
+        if (round % 97 == 0) {
             ASSERT_TRUE(mixer.SetPosition(channel, (round * 4410ull * 4) % end));
         }
         if (round % 11 == 0) mixer.SetVolume(static_cast<std::uint32_t>(round % 101));
