@@ -4,6 +4,7 @@
 #include "production/Quenmere.h"
 #include "production/qmSetup.h"
 
+#include "dialog/Forms.h"
 #include "engine/kreGlobals.h"
 #include "win32/Platform.h"
 
@@ -82,7 +83,15 @@ int main(int argc, char** argv) {
     choices.NoPostProcess = line.NoPostProcess;
     SetSetupChoices(choices);
 
-    if (line.Headless) platform::SetDisplayBackend(platform::DisplayBackend::Headless);
+    if (line.Headless) {
+        platform::SetDisplayBackend(platform::DisplayBackend::Headless);
+    } else if (!forms::DisplayAvailable()) {
+        std::fprintf(stderr, "quenmere: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                             "The show needs a screen. To render it to a video file instead, use\n"
+                             "  quenmere --capture show.mp4\n"
+                             "or run it off-screen with --headless.\n");
+        return 1;
+    }
     if (!EnterDataFolder(line, argv[0])) return 2;
 
     const int exitCode = RunQuenmere();

@@ -31,7 +31,7 @@ constexpr Fl_Color ButtonFace = 0xECE9D800;
 struct TShownForm final : TFormDriver {
     std::unique_ptr<Fl_Double_Window> Window;
     // Declared after the window so they go first: a widget leaves its group when destroyed.
-    std::vector<std::unique_ptr<Fl_Widget>> Widgets;
+    std::vector<std::unique_ptr<Fl_Widget>> Owned;
     std::unique_ptr<Fl_RGB_Image> Picture;
     TModalResult Result = TModalResult::mrNone;
 
@@ -58,6 +58,38 @@ struct TShownForm final : TFormDriver {
 
     void Close() override { Window->do_callback(); }
 
+    std::string WindowCaption() override { return Window->label() ? Window->label() : ""; }
+
+    std::vector<TWidgetInfo> Widgets() override {
+        std::vector<TWidgetInfo> infos;
+        for (const auto& widget : Owned) {
+            TWidgetInfo info;
+            info.Label = widget->label() ? widget->label() : "";
+            info.X = widget->x();
+            info.Y = widget->y();
+            info.W = widget->w();
+            info.H = widget->h();
+            info.Visible = widget->visible() != 0;
+            info.Active = widget->active() != 0;
+            info.Focused = Fl::focus() == widget.get() ||
+                           (Fl::focus() && Fl::focus()->parent() == widget.get());
+            info.Tooltip = widget->tooltip() ? widget->tooltip() : "";
+            if (auto* check = dynamic_cast<Fl_Check_Button*>(widget.get())) info.Value = check->value();
+            if (auto* choice = dynamic_cast<Fl_Input_Choice*>(widget.get())) {
+                info.Text = choice->value() ? choice->value() : "";
+                const Fl_Menu_Button* menu = choice->menubutton();
+                info.Value = -1;
+                for (int i = 0; i < menu->size() - 1; ++i) {
+                    const char* text = menu->text(i);
+                    info.Items.emplace_back(text ? text : "");
+                    if (text && info.Text == text) info.Value = static_cast<int>(info.Items.size()) - 1;
+                }
+            }
+            infos.push_back(std::move(info));
+        }
+        return infos;
+    }
+
     void ClientGeometry(int& X, int& Y, int& W, int& H) override {
         X = Window->x();
         Y = Window->y();
@@ -79,7 +111,7 @@ T& Add(TShownForm& Shown, std::unique_ptr<T> Widget, const TControl& Control, in
     if (!Control.Enabled) widget.deactivate();
     if (!Control.Visible) widget.hide();
     Shown.Window->add(widget);
-    Shown.Widgets.push_back(std::move(Widget));
+    Shown.Owned.push_back(std::move(Widget));
     return widget;
 }
 

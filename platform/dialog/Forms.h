@@ -65,10 +65,26 @@ public:
     TModalResult ShowModal();
 };
 
+// What a shown widget looks like, as a test reads it back.
+struct TWidgetInfo {
+    std::string Label; // caption as given, '&' included
+    int X = 0, Y = 0, W = 0, H = 0;
+    bool Visible = false;
+    bool Active = false;
+    bool Focused = false;
+    int Value = 0;        // check boxes: checked; combo boxes: the selected item or -1
+    std::string Text;     // combo boxes: the edit field
+    std::vector<std::string> Items;
+    std::string Tooltip;
+};
+
 // What a test can do with a shown form.
 class TFormDriver {
 public:
     virtual ~TFormDriver() = default;
+    virtual std::string WindowCaption() = 0;
+    // The form's widgets in tab order, pictures and labels included.
+    virtual std::vector<TWidgetInfo> Widgets() = 0;
     // Writes what the form shows on the screen as a PNG; false when it could not.
     virtual bool SaveScreenshot(const std::string& PngPath) = 0;
     // A key press as the keyboard would deliver it: an FLTK key code and Alt/Shift/Ctrl.

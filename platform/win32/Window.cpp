@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,14 @@ std::map<std::uintptr_t, win32::Window>& Windows() {
     return windows;
 }
 std::uintptr_t NextHandle = 0x100;
+
+// SDL windows of destroyed windows. A Direct3D device may outlive its window (the engine
+// frees its device after the loop has ended), and its GL context lives on the SDL window, so
+// the window is only hidden here and really destroyed when the window system shuts down.
+std::vector<SDL_Window*>& RetiredSdlWindows() {
+    static std::vector<SDL_Window*> retired;
+    return retired;
+}
 
 // Non-client metrics of the classic Windows look.
 constexpr int CaptionHeight = 23;
@@ -90,6 +99,8 @@ const char* LastWindowError() { return WindowError.c_str(); }
 
 void ShutdownWin32() {
     win32::DestroyAllWindows();
+    for (SDL_Window* sdl : RetiredSdlWindows()) SDL_DestroyWindow(sdl);
+    RetiredSdlWindows().clear();
     win32::ResetQueue();
     win32::ResetKeyState();
     win32::ResetCursors();
@@ -212,7 +223,10 @@ BOOL DestroyWindow(HWND handle) {
     SendMessageA(handle, WM_DESTROY, 0, 0);
     w = win32::FindWindow(handle); // the procedure may have destroyed it itself
     if (!w) return TRUE;
-    if (w->sdl) SDL_DestroyWindow(w->sdl);
+    if (w->sdl) {
+        SDL_HideWindow(w->sdl);
+        RetiredSdlWindows().push_back(w->sdl);
+    }
     Windows().erase(reinterpret_cast<std::uintptr_t>(handle));
     return TRUE;
 }
