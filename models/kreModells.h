@@ -4,6 +4,7 @@
 
 #include "d3d9/RefPtr.h"
 #include "d3d9/d3d9.h"
+#include "d3dx/d3dx9math.h"
 #include "engine/kreClasses.h"
 
 #include <array>
@@ -59,7 +60,7 @@ public:
     std::int32_t VertexStride = 0;
     bool Translucent = false;
     TkreD3D* D3D = nullptr; // not owned: the engine's device wrapper outlives every model
-    D3DVECTOR GroupPosition{0, 0, 0};
+    D3DXVECTOR3 GroupPosition;
     RefPtr<IDirect3DVertexBuffer9> VertexBuffer;
     RefPtr<IDirect3DIndexBuffer9> IndexBuffer;
     std::int32_t VertexCount = 0;
@@ -76,9 +77,9 @@ public:
     RefPtr<IDirect3DTexture9> SphereTexture; // shared with other objects
     D3DMATRIX World{};
     D3DMATERIAL9 Material{};
-    D3DVECTOR Position{0, 0, 0};
-    D3DVECTOR Rotation{0, 0, 0}; // radians: pitch about X, yaw about Y, roll about Z
-    D3DVECTOR GroupRotation{0, 0, 0};
+    D3DXVECTOR3 Position;
+    D3DXVECTOR3 Rotation; // radians: pitch about X, yaw about Y, roll about Z
+    D3DXVECTOR3 GroupRotation;
 
 protected:
     IDirect3DDevice9* Device() const;
@@ -150,7 +151,7 @@ public:
     bool Half = false;
     bool StretchTexture = false;
     std::uint8_t Align = 0;
-    D3DVECTOR LocalPosition{0, 0, 0};
+    D3DXVECTOR3 LocalPosition;
 
 private:
     // The procedure all generators share: counts, a new vertex buffer, the vertices written
@@ -170,8 +171,8 @@ public:
     void Draw(bool KeepStates);
 
     std::vector<TcvnObject*> Items;
-    D3DVECTOR Position{0, 0, 0};
-    D3DVECTOR Rotation{0, 0, 0};
+    D3DXVECTOR3 Position;
+    D3DXVECTOR3 Rotation;
 };
 
 // Position of the darkening quad: screen pixels, already transformed.
@@ -210,7 +211,7 @@ public:
     std::vector<std::uint16_t> Edges;
     std::int32_t EdgeCount = 0;
     bool Enabled = false;
-    D3DVECTOR LightDirection{0, 0, 0};
+    D3DXVECTOR3 LightDirection;
 };
 
 // The one shadow volume; the engine creates it right after the device and frees it before.

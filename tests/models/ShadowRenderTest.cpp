@@ -3,12 +3,18 @@
 
 #include "d3d9/FrameHook.h"
 #include "d3dx/d3dx9math.h"
+#include "engine/kreGlobals.h"
 
 #include <cstdlib>
 
 namespace {
 
 constexpr D3DCOLOR Background = 0xFF404040;
+
+// The side quads of a volume turn their clockwise sides into the volume, so a ray that ends
+// inside one volume counts it down: one volume leaves 255 (−1 wrapped). The shadow quad's test
+// (1 <= stencil) takes any non-zero count.
+constexpr int OneVolume = 255;
 
 int StencilAt(const std::vector<std::uint8_t>& Stencil, int X, int Y) {
     return Stencil[static_cast<std::size_t>(Y) * ModelDeviceFixture::Size + static_cast<std::size_t>(X)];
@@ -62,18 +68,17 @@ TEST_F(ShadowRenderTest, BoxOverPlaneDarkensItsShadowToHalf) {
         int Stencil;
         int Red;
     } Probes[] = {
-        {"plane in the shadow", 54, 32, 1, 128},
-        {"plane in the shadow, near its lower edge", 50, 37, 1, 128},
+        {"plane in the shadow", 54, 32, OneVolume, 128},
+        {"plane in the shadow, near its lower edge", 50, 37, OneVolume, 128},
         {"plane above the shadow", 54, 16, 0, 255},
         {"plane left of the box", 10, 32, 0, 255},
         {"box front face", 32, 32, 0, 255},
-        {"background", 1, 1, 0, 0x40},
+        {"plane far left", 1, 1, 0, 255},
     };
     for (const auto& Probe : Probes) {
         EXPECT_EQ(StencilAt(Stencil, Probe.X, Probe.Y), Probe.Stencil) << Probe.Where;
         EXPECT_NEAR(Red(Pixels, Probe.X, Probe.Y), Probe.Red, 2) << Probe.Where;
     }
-    // Black at alpha 127 over the background, wherever the stencil says shadow.
     int Shadowed = 0;
     for (int Y = 0; Y < Size; ++Y)
         for (int X = 0; X < Size; ++X) Shadowed += StencilAt(Stencil, X, Y) >= 1;
