@@ -495,6 +495,8 @@ std::vector<std::uint8_t> Device::ReadSurface(Surface* surface) {
     return pixels;
 }
 
+std::size_t Device::CachedPrograms() const { return Draw->CachedPrograms(); }
+
 std::vector<std::uint8_t> Device::ReadStencil() {
     if (!DepthHasStencil) return {};
     Core->MakeCurrent();

@@ -105,6 +105,7 @@ public:
     void ScheduleLoss() { LossScheduled = true; }
     std::vector<std::uint8_t> ReadStencil();
     std::vector<std::uint8_t> ReadSurface(Surface* surface);
+    std::size_t CachedPrograms() const;
 
 private:
     friend class Pipeline;

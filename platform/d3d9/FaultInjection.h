@@ -37,6 +37,9 @@ struct CreateDeviceCall {
 };
 // Every CreateDevice call since the last ClearFaults, in order.
 const std::vector<CreateDeviceCall>& CreateDeviceLog();
+// How many generated programs the device has cached.
+std::size_t CachedProgramCount(IDirect3DDevice9* device);
+
 // Used by the stand-in itself.
 void RecordCreateDevice(const CreateDeviceCall& call);
 
