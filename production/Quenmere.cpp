@@ -15,6 +15,15 @@
 namespace {
 
 // Puts the arrow cursor back however loading ends.
+// Frees the archive reader however the loaders end.
+class ResourceGuard {
+public:
+    ResourceGuard() = default;
+    ~ResourceGuard() { Resource.reset(); }
+    ResourceGuard(const ResourceGuard&) = delete;
+    ResourceGuard& operator=(const ResourceGuard&) = delete;
+};
+
 class ArrowCursorGuard {
 public:
     ArrowCursorGuard() = default;
@@ -35,19 +44,34 @@ void LoadAll() {
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     {
         ArrowCursorGuard cursorGuard;
+        Resource = std::make_unique<TkreResource>();
+        {
+            ResourceGuard resourceGuard;
+            Resource->Open("Quenmere.krr"); // the answer is not examined; lookups fail instead
+            Resource->Close();
+            Resource->FreeEntry(ResourceEntry);
+        }
         // Part one's timeline starts at its beginning.
         ActivePart = 1;
         Step = 0;
-        // The music is loaded here; the pause comes after loading and before it starts.
-        Sleep(1000);
+        // The music: failures are silent, the show then runs without sound.
+        MusicPlayer = std::make_unique<TkreBassPlayer>(Engine->Window);
+        MusicPlayer->Load(MusicChannel, "Quenmere.ogg");
+        MusicPlayer->SetVolume(100);
+        Sleep(1000); // after loading, before the music starts; no messages are processed
+
     }
     ApplyCursor();
-    Engine->ResetClock();
+    MusicPlayer->Play(MusicChannel, false);
+    Engine->ResetClock(); // the first frame measures from the moment the music started
 }
 
 void ShutdownQuenmere() {
     FreePartOne();
     FreePartTwo();
+    // Stopped before the engine goes, so the program ends without a click or a leak.
+    MusicPlayer.reset();
+    MusicChannel = 0;
     Engine.reset();
 }
 

@@ -6,6 +6,7 @@
 
 #include "dialog/Forms.h"
 #include "engine/kreGlobals.h"
+#include "bass/BassPlatform.h"
 #include "win32/Platform.h"
 
 #include <cstdio>
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
 
     if (line.Headless) {
         platform::SetDisplayBackend(platform::DisplayBackend::Headless);
+        platform::SetAudioOutput(platform::AudioOutput::Deviceless); // paced by the real clock
     } else if (!forms::DisplayAvailable()) {
         std::fprintf(stderr, "quenmere: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
                              "The show needs a screen. To render it to a video file instead, use\n"
