@@ -38,8 +38,8 @@ std::size_t BufferSize(IDirect3DVertexBuffer9* Buffer) {
 } // namespace
 
 template <typename WriteFn>
-bool TcvnObject::BuildShape(std::uint8_t ShapeNumber, D3DPRIMITIVETYPE Type, DWORD DefaultCullMode, bool KeepSettings,
-                            const TShapeLayout& Layout, WriteFn&& Write) {
+bool TcvnObject::BuildShape(std::uint8_t ShapeNumber, D3DPRIMITIVETYPE Type, DWORD DefaultCullMode,
+                            bool KeepSettings, const TShapeLayout& Layout, WriteFn&& Write) {
     Shape = ShapeNumber;
     FVF = ModelVertexFVF;
     VertexStride = ModelVertexStride;
@@ -61,8 +61,8 @@ bool TcvnObject::BuildShape(std::uint8_t ShapeNumber, D3DPRIMITIVETYPE Type, DWO
     const bool Reuse = ShapeNumber == 1 && VertexBuffer && BufferSize(VertexBuffer.Get()) >= Length;
     if (!Reuse) {
         VertexBuffer.Reset();
-        if (FAILED(Dev->CreateVertexBuffer(Length, 0, FVF, D3DPOOL_DEFAULT, VertexBuffer.ReleaseAndGetAddressOf(),
-                                           nullptr)))
+        if (FAILED(Dev->CreateVertexBuffer(Length, 0, FVF, D3DPOOL_DEFAULT,
+                                           VertexBuffer.ReleaseAndGetAddressOf(), nullptr)))
             return false;
     }
     TBufferLock<IDirect3DVertexBuffer9> Lock(VertexBuffer.Get(), Length);
@@ -118,9 +118,9 @@ void TcvnObject::BuildTerrain(bool KeepSettings) {
     if (!Dev) return;
     const std::int32_t Cells = Nearest(Param3) * Nearest(Param4);
     IndexBuffer.Reset();
-    if (Cells > 0 && SUCCEEDED(Dev->CreateIndexBuffer(static_cast<UINT>(12 * Cells), 0, D3DFMT_INDEX16,
-                                                      D3DPOOL_DEFAULT, IndexBuffer.ReleaseAndGetAddressOf(),
-                                                      nullptr))) {
+    if (Cells > 0 &&
+        SUCCEEDED(Dev->CreateIndexBuffer(static_cast<UINT>(12 * Cells), 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
+                                         IndexBuffer.ReleaseAndGetAddressOf(), nullptr))) {
         TBufferLock<IDirect3DIndexBuffer9> Lock(IndexBuffer.Get(), 0);
         if (Lock) WriteTerrainIndices(Lock.As<std::uint16_t>(6 * static_cast<std::size_t>(Cells)));
     }

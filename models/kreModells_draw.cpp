@@ -27,7 +27,8 @@ void TcvnObject::DrawModel(bool Wireframe, bool KeepStates) {
     if (!Dev) return;
 
     // Values read back before they are changed; they live for this call only.
-    DWORD SavedAlphaBlend = 0, SavedAlphaArg1 = 0, SavedAlphaOp = 0, SavedMaterialSource = 0, SavedAlphaTest = 0;
+    DWORD SavedAlphaBlend = 0, SavedAlphaArg1 = 0, SavedAlphaOp = 0, SavedMaterialSource = 0,
+          SavedAlphaTest = 0;
     DWORD SavedColorOp = 0, SavedSrcBlend = 0, SavedDestBlend = 0, SavedTransparentAlphaBlend = 0;
     bool AlphaTestChanged = false;
 
@@ -135,6 +136,10 @@ void TcvnObject::DrawModel(bool Wireframe, bool KeepStates) {
     }
 }
 
-void TcvnObject::Draw(bool Wireframe, bool KeepStates) { DrawModel<false>(Wireframe, KeepStates); }
+void TcvnObject::Draw(bool Wireframe, bool KeepStates) {
+    DrawModel<false>(Wireframe, KeepStates);
+}
 
-void TcvnObject::DrawIndexed(bool Wireframe, bool KeepStates) { DrawModel<true>(Wireframe, KeepStates); }
+void TcvnObject::DrawIndexed(bool Wireframe, bool KeepStates) {
+    DrawModel<true>(Wireframe, KeepStates);
+}

@@ -43,13 +43,20 @@ struct TCellCorner {
     float U, V;
 };
 constexpr std::array<TCellCorner, 6> CellCorners{{
-    {-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {-1, -1, 0, 1}, {1, 1, 1, 0}, {1, -1, 1, 1},
+    {-1, 1, 0, 0},
+    {1, 1, 1, 0},
+    {-1, -1, 0, 1},
+    {-1, -1, 0, 1},
+    {1, 1, 1, 0},
+    {1, -1, 1, 1},
 }};
 
 // Lathes use at most the 20 rings of Profile.
 constexpr std::int32_t MaxLatheRings = 20;
 
-std::int32_t LatheRingCount(float Param1) { return std::min(Nearest(Param1), MaxLatheRings); }
+std::int32_t LatheRingCount(float Param1) {
+    return std::min(Nearest(Param1), MaxLatheRings);
+}
 
 // Appends vertices one after another into the span the layout sized.
 class TVertexWriter {
@@ -81,7 +88,15 @@ std::int32_t Nearest(float X) {
 
 TAlignSigns AlignSigns(std::uint8_t Align) {
     static constexpr std::array<TAlignSigns, 9> Table{{
-        {0, 0}, {1, 0}, {0, -1}, {-1, 0}, {0, 1}, {1, -1}, {-1, -1}, {1, 1}, {-1, 1},
+        {0, 0},
+        {1, 0},
+        {0, -1},
+        {-1, 0},
+        {0, 1},
+        {1, -1},
+        {-1, -1},
+        {1, 1},
+        {-1, 1},
     }};
     return Align < Table.size() ? Table[Align] : TAlignSigns{0, 0};
 }
@@ -135,7 +150,9 @@ void TcvnObject::WritePlane(std::span<TModelVertex> Out) const {
 
 // Box: the unit cube scaled to the full sizes Param1 × Param2 × Param3.
 
-TShapeLayout TcvnObject::BoxLayout() const { return {36, 12}; }
+TShapeLayout TcvnObject::BoxLayout() const {
+    return {36, 12};
+}
 
 void TcvnObject::WriteBox(std::span<TModelVertex> Out) const {
     const TAlignSigns Sign = AlignSigns(Align);
@@ -144,7 +161,8 @@ void TcvnObject::WriteBox(std::span<TModelVertex> Out) const {
     const float HZ = Param3 / 2;
     TVertexWriter Writer(Out);
     for (const TCubeCorner& C : UnitCube)
-        Writer.Put(MakeVertex(C.X * HX + Sign.SX * HX, C.Y * HY + Sign.SY * HY, C.Z * HZ, C.NX, C.NY, C.NZ, C.U, C.V));
+        Writer.Put(MakeVertex(C.X * HX + Sign.SX * HX, C.Y * HY + Sign.SY * HY, C.Z * HZ, C.NX, C.NY, C.NZ,
+                              C.U, C.V));
 }
 
 // Disc: a strip alternating rim and centre; every second triangle has no area.
@@ -164,7 +182,8 @@ void TcvnObject::WriteDisc(std::span<TModelVertex> Out) const {
         const float Step = static_cast<float>(I) / static_cast<float>(S);
         const float A = Half ? Pi + Pi * Step : 2 * Pi * Step;
         const float C = std::cos(A), Sn = std::sin(A);
-        Writer.Put(MakeVertex(OX + Param2 * C, OY + Param3 * Sn, 0, 0, 0, -1, 0.5f + 0.5f * C, 0.5f + 0.5f * Sn));
+        Writer.Put(
+            MakeVertex(OX + Param2 * C, OY + Param3 * Sn, 0, 0, 0, -1, 0.5f + 0.5f * C, 0.5f + 0.5f * Sn));
         Writer.Put(MakeVertex(OX, OY, 0, 0, 0, -1, 0.5f, 0.5f));
     }
 }
@@ -206,7 +225,8 @@ void TcvnObject::WriteCylinder(std::span<TModelVertex> Out) const {
         for (std::int32_t J = 0; J <= S; ++J) {
             const float C = std::cos(Angle(J)), Sn = std::sin(Angle(J));
             Writer.Put(MakeVertex(OX, YB, 0, 0, -1, 0, 0.5f, 0.5f));
-            Writer.Put(MakeVertex(OX + Param3 * C, YB, Param4 * Sn, 0, -1, 0, 0.5f + 0.5f * C, 0.5f + 0.5f * Sn));
+            Writer.Put(
+                MakeVertex(OX + Param3 * C, YB, Param4 * Sn, 0, -1, 0, 0.5f + 0.5f * C, 0.5f + 0.5f * Sn));
         }
     }
     for (std::int32_t I = 0; I < K; ++I) {
@@ -223,8 +243,8 @@ void TcvnObject::WriteCylinder(std::span<TModelVertex> Out) const {
         const float Top = YB + H;
         for (std::int32_t J = 0; J <= S; ++J) {
             const float C = std::cos(Angle(J)), Sn = std::sin(Angle(J));
-            Writer.Put(
-                MakeVertex(OX + Bend(K) + Param3 * C, Top, Param4 * Sn, 0, 1, 0, 0.5f + 0.5f * C, 0.5f + 0.5f * Sn));
+            Writer.Put(MakeVertex(OX + Bend(K) + Param3 * C, Top, Param4 * Sn, 0, 1, 0, 0.5f + 0.5f * C,
+                                  0.5f + 0.5f * Sn));
             Writer.Put(MakeVertex(OX + Bend(K), Top, 0, 0, 1, 0, 0.5f, 0.5f));
         }
     }
@@ -261,7 +281,8 @@ void TcvnObject::WriteCone(std::span<TModelVertex> Out) const {
         for (std::int32_t J = 0; J <= S; ++J) {
             const float C = std::cos(Angle(J)), Sn = std::sin(Angle(J));
             Writer.Put(MakeVertex(OX, YB, 0, 0, -1, 0, 0.5f, 0.5f));
-            Writer.Put(MakeVertex(OX + Param3 * C, YB, Param4 * Sn, 0, -1, 0, 0.5f + 0.5f * C, 0.5f + 0.5f * Sn));
+            Writer.Put(
+                MakeVertex(OX + Param3 * C, YB, Param4 * Sn, 0, -1, 0, 0.5f + 0.5f * C, 0.5f + 0.5f * Sn));
         }
     }
 }
@@ -330,7 +351,8 @@ void TcvnObject::WriteLathe(std::span<TModelVertex> Out) const {
     }
     const float T = RingHeight[G - 1] == 0 ? 1.0f : RingHeight[G - 1];
     float HX = 0;
-    for (std::int32_t I = 1; I < G; ++I) HX = std::max(HX, Profile[I].RadiusX);
+    for (std::int32_t I = 1; I < G; ++I)
+        HX = std::max(HX, Profile[I].RadiusX);
     const TAlignSigns Sign = AlignSigns(Align);
     const float OX = Sign.SX * HX;
     const float OY = Sign.SY * (T / 2);
@@ -356,8 +378,10 @@ void TcvnObject::WriteLathe(std::span<TModelVertex> Out) const {
             if (Flat) NX = 0, NY = Band == 0 ? -1.0f : 1.0f, NZ = 0;
             const float VLow = StretchTexture ? 1 - RingHeight[Band] / T : 1.0f;
             const float VHigh = StretchTexture ? 1 - RingHeight[Band + 1] / T : 0.0f;
-            Writer.Put(MakeVertex(OX + R0 * C, YB + RingHeight[Band], Low.RadiusZ * Sn, NX, NY, NZ, Step, VLow));
-            Writer.Put(MakeVertex(OX + R1 * C, YB + RingHeight[Band + 1], High.RadiusZ * Sn, NX, NY, NZ, Step, VHigh));
+            Writer.Put(
+                MakeVertex(OX + R0 * C, YB + RingHeight[Band], Low.RadiusZ * Sn, NX, NY, NZ, Step, VLow));
+            Writer.Put(MakeVertex(OX + R1 * C, YB + RingHeight[Band + 1], High.RadiusZ * Sn, NX, NY, NZ, Step,
+                                  VHigh));
         }
     }
 }
@@ -394,7 +418,8 @@ void TcvnObject::WriteTerrainVertices(std::span<TModelVertex> Out) const {
     }
     // Every odd column takes the mean of its neighbours, which softens the ridges along X.
     for (std::int32_t J = 0; J <= B; ++J)
-        for (std::int32_t K = 1; K <= A - 1; K += 2) At(J, K).Y = (At(J, K - 1).Y + At(J, K + 1).Y) / 2;
+        for (std::int32_t K = 1; K <= A - 1; K += 2)
+            At(J, K).Y = (At(J, K - 1).Y + At(J, K + 1).Y) / 2;
 }
 
 void TcvnObject::WriteTerrainIndices(std::span<std::uint16_t> Out) const {

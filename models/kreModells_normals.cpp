@@ -11,9 +11,13 @@ struct TVec {
     float X = 0, Y = 0, Z = 0;
 };
 
-TVec PositionOf(const TModelVertex& Vertex) { return {Vertex.X, Vertex.Y, Vertex.Z}; }
+TVec PositionOf(const TModelVertex& Vertex) {
+    return {Vertex.X, Vertex.Y, Vertex.Z};
+}
 
-TVec Subtract(const TVec& A, const TVec& B) { return {A.X - B.X, A.Y - B.Y, A.Z - B.Z}; }
+TVec Subtract(const TVec& A, const TVec& B) {
+    return {A.X - B.X, A.Y - B.Y, A.Z - B.Z};
+}
 
 TVec Cross(const TVec& A, const TVec& B) {
     return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
@@ -33,15 +37,19 @@ void ComputeSmoothedNormals(std::span<TModelVertex> Vertices, std::span<const st
     if (PrimitiveCount <= 0) return;
     // Faces the index list cannot hold, and corners naming no vertex, are left out: the
     // caller's counts are not trusted to fit the buffers.
-    const std::size_t FaceCount = std::min<std::size_t>(static_cast<std::size_t>(PrimitiveCount), Indices.size() / 3);
+    const std::size_t FaceCount =
+        std::min<std::size_t>(static_cast<std::size_t>(PrimitiveCount), Indices.size() / 3);
     const std::size_t CornerCount = 3 * FaceCount;
-    auto Valid = [&](std::int16_t Index) { return Index >= 0 && static_cast<std::size_t>(Index) < Vertices.size(); };
+    auto Valid = [&](std::int16_t Index) {
+        return Index >= 0 && static_cast<std::size_t>(Index) < Vertices.size();
+    };
 
     std::vector<TVec> FaceNormals(FaceCount);
     for (std::size_t Face = 0; Face < FaceCount; ++Face) {
         const std::int16_t I0 = Indices[3 * Face], I1 = Indices[3 * Face + 1], I2 = Indices[3 * Face + 2];
         if (!Valid(I0) || !Valid(I1) || !Valid(I2)) continue;
-        const TVec P0 = PositionOf(Vertices[I0]), P1 = PositionOf(Vertices[I1]), P2 = PositionOf(Vertices[I2]);
+        const TVec P0 = PositionOf(Vertices[I0]), P1 = PositionOf(Vertices[I1]),
+                   P2 = PositionOf(Vertices[I2]);
         FaceNormals[Face] = Normalised(Cross(Subtract(P2, P1), Subtract(P0, P1)));
     }
 

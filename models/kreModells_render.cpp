@@ -6,7 +6,9 @@
 
 namespace {
 
-bool IsZero(const D3DVECTOR& V) { return V.x == 0 && V.y == 0 && V.z == 0; }
+bool IsZero(const D3DVECTOR& V) {
+    return V.x == 0 && V.y == 0 && V.z == 0;
+}
 
 // Camera-space normal to sphere-map coordinates: u = 0.5·nx + 0.5, v = −0.5·ny − 0.5 (the
 // texture wraps, so v lands on the same texels as 0.5 − 0.5·ny).
@@ -22,7 +24,9 @@ D3DMATRIX SphereMapMatrix() {
 
 } // namespace
 
-IDirect3DDevice9* TkreV3D::Device() const { return D3D ? D3D->Device.Get() : nullptr; }
+IDirect3DDevice9* TkreV3D::Device() const {
+    return D3D ? D3D->Device.Get() : nullptr;
+}
 
 void TkreV3D::UpdateWorld() {
     // The object turns about its own origin (roll, then pitch, then yaw), moves to Position,

@@ -1,7 +1,9 @@
 // kreModells: a group of models placed and turned as one.
 #include "models/kreModells.h"
 
-void TcvnObjectSet::Add(TcvnObject* Item) { Items.push_back(Item); }
+void TcvnObjectSet::Add(TcvnObject* Item) {
+    Items.push_back(Item);
+}
 
 void TcvnObjectSet::Draw(bool KeepStates) {
     // Members added while drawing wait for the next call.

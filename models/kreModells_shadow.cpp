@@ -12,7 +12,9 @@ namespace {
 // Black at alpha 127: a shadowed pixel keeps about half its brightness.
 constexpr D3DCOLOR ShadowColor = 0x7F000000;
 
-IDirect3DDevice9* DeviceOf(TkreD3D* D3D) { return D3D ? D3D->Device.Get() : nullptr; }
+IDirect3DDevice9* DeviceOf(TkreD3D* D3D) {
+    return D3D ? D3D->Device.Get() : nullptr;
+}
 
 } // namespace
 
@@ -69,7 +71,8 @@ void TShadowVolume::BuildVolume(TkreV3D& Obj) {
 void TShadowVolume::DrawVolume() {
     IDirect3DDevice9* Dev = DeviceOf(D3D);
     if (!Dev) return;
-    Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(VertexCount / 3), Vertices.data(), sizeof(D3DVECTOR));
+    Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(VertexCount / 3), Vertices.data(),
+                         sizeof(D3DVECTOR));
 }
 
 void TShadowVolume::BeginVolumes() {

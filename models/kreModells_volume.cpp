@@ -5,15 +5,21 @@
 
 namespace {
 
-D3DVECTOR Subtract(const D3DVECTOR& A, const D3DVECTOR& B) { return {A.x - B.x, A.y - B.y, A.z - B.z}; }
+D3DVECTOR Subtract(const D3DVECTOR& A, const D3DVECTOR& B) {
+    return {A.x - B.x, A.y - B.y, A.z - B.z};
+}
 
 D3DVECTOR Cross(const D3DVECTOR& A, const D3DVECTOR& B) {
     return {A.y * B.z - A.z * B.y, A.z * B.x - A.x * B.z, A.x * B.y - A.y * B.x};
 }
 
-float Dot(const D3DVECTOR& A, const D3DVECTOR& B) { return A.x * B.x + A.y * B.y + A.z * B.z; }
+float Dot(const D3DVECTOR& A, const D3DVECTOR& B) {
+    return A.x * B.x + A.y * B.y + A.z * B.z;
+}
 
-D3DVECTOR PositionOf(const TModelVertex& Vertex) { return {Vertex.X, Vertex.Y, Vertex.Z}; }
+D3DVECTOR PositionOf(const TModelVertex& Vertex) {
+    return {Vertex.X, Vertex.Y, Vertex.Z};
+}
 
 // How far the volume reaches: ten lengths of the light direction along the light's travel.
 constexpr float ExtrusionLength = 10;
@@ -36,20 +42,23 @@ void TShadowVolume::AddEdge(std::uint16_t A, std::uint16_t B) {
             return;
         }
     }
-    if (Edges.size() < 2 * static_cast<std::size_t>(EdgeCount) + 2) Edges.resize(2 * static_cast<std::size_t>(EdgeCount) + 2);
+    if (Edges.size() < 2 * static_cast<std::size_t>(EdgeCount) + 2)
+        Edges.resize(2 * static_cast<std::size_t>(EdgeCount) + 2);
     Edges[2 * EdgeCount] = A;
     Edges[2 * EdgeCount + 1] = B;
     ++EdgeCount;
 }
 
-void TShadowVolume::BuildVolumeFrom(std::span<const TModelVertex> CasterVertices, D3DPRIMITIVETYPE PrimitiveType,
-                                    std::int32_t PrimitiveCount, const D3DVECTOR& ObjectLight) {
+void TShadowVolume::BuildVolumeFrom(std::span<const TModelVertex> CasterVertices,
+                                    D3DPRIMITIVETYPE PrimitiveType, std::int32_t PrimitiveCount,
+                                    const D3DVECTOR& ObjectLight) {
     VertexCount = 0;
     EdgeCount = 0;
     if (Vertices.empty()) Vertices.resize(InitialVolumeRoom);
     const std::int32_t FaceCount = std::max(PrimitiveCount, 0);
     // Room for three edges per face; the vector keeps its room from caster to caster.
-    if (Edges.size() < 6 * static_cast<std::size_t>(FaceCount)) Edges.resize(6 * static_cast<std::size_t>(FaceCount));
+    if (Edges.size() < 6 * static_cast<std::size_t>(FaceCount))
+        Edges.resize(6 * static_cast<std::size_t>(FaceCount));
     if (PrimitiveType != D3DPT_TRIANGLELIST && PrimitiveType != D3DPT_TRIANGLESTRIP) return;
 
     const std::size_t Available = CasterVertices.size();
@@ -89,6 +98,7 @@ void TShadowVolume::BuildVolumeFrom(std::span<const TModelVertex> CasterVertices
         const D3DVECTOR B = PositionOf(CasterVertices[Edges[2 * I + 1]]);
         const D3DVECTOR FarA = Subtract(A, E);
         const D3DVECTOR FarB = Subtract(B, E);
-        for (const D3DVECTOR& Position : {A, B, FarA, B, FarB, FarA}) Vertices[VertexCount++] = Position;
+        for (const D3DVECTOR& Position : {A, B, FarA, B, FarB, FarA})
+            Vertices[VertexCount++] = Position;
     }
 }

@@ -25,7 +25,9 @@ std::vector<TModelVertex> Geometry(const TcvnObject& Obj, LayoutFn Layout, Write
 std::vector<TModelVertex> Plane(const TcvnObject& Obj) {
     return Geometry(Obj, &TcvnObject::PlaneLayout, &TcvnObject::WritePlane);
 }
-std::vector<TModelVertex> Box(const TcvnObject& Obj) { return Geometry(Obj, &TcvnObject::BoxLayout, &TcvnObject::WriteBox); }
+std::vector<TModelVertex> Box(const TcvnObject& Obj) {
+    return Geometry(Obj, &TcvnObject::BoxLayout, &TcvnObject::WriteBox);
+}
 std::vector<TModelVertex> Disc(const TcvnObject& Obj) {
     return Geometry(Obj, &TcvnObject::DiscLayout, &TcvnObject::WriteDisc);
 }
@@ -56,12 +58,14 @@ void ExpectNormal(const TModelVertex& V, float NX, float NY, float NZ) {
 
 float MinY(const std::vector<TModelVertex>& Vs) {
     float Y = Vs.at(0).Y;
-    for (const TModelVertex& V : Vs) Y = std::min(Y, V.Y);
+    for (const TModelVertex& V : Vs)
+        Y = std::min(Y, V.Y);
     return Y;
 }
 float MaxY(const std::vector<TModelVertex>& Vs) {
     float Y = Vs.at(0).Y;
-    for (const TModelVertex& V : Vs) Y = std::max(Y, V.Y);
+    for (const TModelVertex& V : Vs)
+        Y = std::max(Y, V.Y);
     return Y;
 }
 
@@ -78,12 +82,15 @@ TEST(Nearest, RoundsHalvesToEven) {
     const struct {
         float X;
         std::int32_t Expected;
-    } Cases[] = {{2.5f, 2}, {3.5f, 4}, {0.5f, 0}, {1.5f, 2}, {-0.5f, 0}, {-1.5f, -2}, {2.4f, 2}, {2.6f, 3}, {7, 7}};
-    for (const auto& Case : Cases) EXPECT_EQ(Nearest(Case.X), Case.Expected) << Case.X;
+    } Cases[] = {{2.5f, 2},   {3.5f, 4}, {0.5f, 0}, {1.5f, 2}, {-0.5f, 0},
+                 {-1.5f, -2}, {2.4f, 2}, {2.6f, 3}, {7, 7}};
+    for (const auto& Case : Cases)
+        EXPECT_EQ(Nearest(Case.X), Case.Expected) << Case.X;
 }
 
 TEST(Align, TableOfSides) {
-    const TAlignSigns Expected[] = {{0, 0}, {1, 0}, {0, -1}, {-1, 0}, {0, 1}, {1, -1}, {-1, -1}, {1, 1}, {-1, 1}, {0, 0}};
+    const TAlignSigns Expected[] = {{0, 0},  {1, 0},   {0, -1}, {-1, 0}, {0, 1},
+                                    {1, -1}, {-1, -1}, {1, 1},  {-1, 1}, {0, 0}};
     for (std::uint8_t Align = 0; Align <= 9; ++Align) {
         EXPECT_EQ(AlignSigns(Align).SX, Expected[Align].SX) << int(Align);
         EXPECT_EQ(AlignSigns(Align).SY, Expected[Align].SY) << int(Align);
@@ -123,21 +130,42 @@ TEST(Generators, VertexAndPrimitiveCounts) {
     };
     const Case Cases[] = {
         {"plane 2x1", [](TcvnObject& O) { O.Param3 = 2, O.Param4 = 1; }, &TcvnObject::PlaneLayout, {12, 4}},
-        {"plane 2.5 x 3.5", [](TcvnObject& O) { O.Param3 = 2.5f, O.Param4 = 3.5f; }, &TcvnObject::PlaneLayout, {48, 16}},
+        {"plane 2.5 x 3.5",
+         [](TcvnObject& O) { O.Param3 = 2.5f, O.Param4 = 3.5f; },
+         &TcvnObject::PlaneLayout,
+         {48, 16}},
         {"box", [](TcvnObject&) {}, &TcvnObject::BoxLayout, {36, 12}},
         {"disc 8", [](TcvnObject& O) { O.Param1 = 8; }, &TcvnObject::DiscLayout, {18, 16}},
-        {"cylinder 4x1", [](TcvnObject& O) { O.Param1 = 4, O.Param5 = 1; }, &TcvnObject::CylinderLayout, {10, 8}},
-        {"cylinder 0 stacks", [](TcvnObject& O) { O.Param1 = 4, O.Param5 = 0; }, &TcvnObject::CylinderLayout, {10, 8}},
+        {"cylinder 4x1",
+         [](TcvnObject& O) { O.Param1 = 4, O.Param5 = 1; },
+         &TcvnObject::CylinderLayout,
+         {10, 8}},
+        {"cylinder 0 stacks",
+         [](TcvnObject& O) { O.Param1 = 4, O.Param5 = 0; },
+         &TcvnObject::CylinderLayout,
+         {10, 8}},
         {"cylinder capped 6x3",
          [](TcvnObject& O) { O.Param1 = 6, O.Param5 = 3, O.Capped = true; },
          &TcvnObject::CylinderLayout,
          {70, 68}},
         {"cone 4", [](TcvnObject& O) { O.Param1 = 4; }, &TcvnObject::ConeLayout, {10, 8}},
-        {"cone 4 capped", [](TcvnObject& O) { O.Param1 = 4, O.Capped = true; }, &TcvnObject::ConeLayout, {20, 18}},
-        {"sphere 3x8", [](TcvnObject& O) { O.Param1 = 3, O.Param2 = 8; }, &TcvnObject::SphereLayout, {54, 52}},
+        {"cone 4 capped",
+         [](TcvnObject& O) { O.Param1 = 4, O.Capped = true; },
+         &TcvnObject::ConeLayout,
+         {20, 18}},
+        {"sphere 3x8",
+         [](TcvnObject& O) { O.Param1 = 3, O.Param2 = 8; },
+         &TcvnObject::SphereLayout,
+         {54, 52}},
         {"lathe 3x4", [](TcvnObject& O) { O.Param1 = 3, O.Param2 = 4; }, &TcvnObject::LatheLayout, {20, 18}},
-        {"terrain 2x2", [](TcvnObject& O) { O.Param3 = 2, O.Param4 = 2; }, &TcvnObject::TerrainLayout, {9, 8}},
-        {"terrain 30x30", [](TcvnObject& O) { O.Param3 = 30, O.Param4 = 30; }, &TcvnObject::TerrainLayout, {961, 1800}},
+        {"terrain 2x2",
+         [](TcvnObject& O) { O.Param3 = 2, O.Param4 = 2; },
+         &TcvnObject::TerrainLayout,
+         {9, 8}},
+        {"terrain 30x30",
+         [](TcvnObject& O) { O.Param3 = 30, O.Param4 = 30; },
+         &TcvnObject::TerrainLayout,
+         {961, 1800}},
     };
     for (const Case& C : Cases) {
         TcvnObject Obj(nullptr);
@@ -213,7 +241,8 @@ TEST(Box, AlignmentPutsFacesOnTheOrigin) {
             EXPECT_FLOAT_EQ(Vs[I].Y, Case.Top);
             ExpectNormal(Vs[I], 0, 1, 0);
         }
-        for (const TModelVertex& V : Vs) EXPECT_TRUE(V.Z == -2 || V.Z == 2);
+        for (const TModelVertex& V : Vs)
+            EXPECT_TRUE(V.Z == -2 || V.Z == 2);
     }
 }
 
@@ -287,14 +316,16 @@ TEST(Terrain, ThreeByThreeHeightsComeFromTheGeneratorThenColumnOneIsSmoothed) {
     RandomSeed = 12345;
     // The same draws, in the same order (rows outer, columns inner, inner vertices only).
     std::vector<float> Drawn;
-    for (int I = 0; I < 4; ++I) Drawn.push_back(static_cast<float>(RandomInt(200)) / 100);
+    for (int I = 0; I < 4; ++I)
+        Drawn.push_back(static_cast<float>(RandomInt(200)) / 100);
     RandomSeed = 12345;
     std::vector<TModelVertex> Vs(16);
     Obj.WriteTerrainVertices(Vs);
     auto Y = [&](int J, int K) { return Vs[J * 4 + K].Y; };
     EXPECT_FLOAT_EQ(Y(1, 2), Drawn[1]);
     EXPECT_FLOAT_EQ(Y(2, 2), Drawn[3]);
-    for (int J = 0; J <= 3; ++J) EXPECT_FLOAT_EQ(Y(J, 1), (Y(J, 0) + Y(J, 2)) / 2) << J;
+    for (int J = 0; J <= 3; ++J)
+        EXPECT_FLOAT_EQ(Y(J, 1), (Y(J, 0) + Y(J, 2)) / 2) << J;
     EXPECT_FLOAT_EQ(Y(1, 1), Drawn[1] / 2);
 }
 
@@ -308,9 +339,11 @@ TEST(Terrain, HeightRangeZeroOrOneIsFlatButStillDraws) {
         std::vector<TModelVertex> Vs(16);
         Obj.WriteTerrainVertices(Vs);
         std::uint32_t Expected = 0;
-        for (int I = 0; I < 4; ++I) Expected = Expected * 134775813u + 1u;
+        for (int I = 0; I < 4; ++I)
+            Expected = Expected * 134775813u + 1u;
         EXPECT_EQ(RandomSeed, Expected) << Param5;
-        for (const TModelVertex& V : Vs) EXPECT_EQ(V.Y, 0) << Param5;
+        for (const TModelVertex& V : Vs)
+            EXPECT_EQ(V.Y, 0) << Param5;
     }
 }
 
@@ -355,10 +388,10 @@ TEST(Cylinder, BendMovesTheTopRingAtMostOneUnit) {
     Obj.Param1 = 4, Obj.Param2 = 1, Obj.Param3 = 5, Obj.Param4 = 5, Obj.Param5 = 2, Obj.Param6 = Pi / 2;
     const auto Vs = Cylinder(Obj);
     ASSERT_EQ(Vs.size(), 20u);
-    EXPECT_NEAR(Vs[0].X, 5, Tolerance);                        // base ring: no offset
-    EXPECT_NEAR(Vs[1].X, 5 + std::sin(Pi / 4), Tolerance);     // ring 1 of 2
-    EXPECT_NEAR(Vs[11].X, 5 + 1, Tolerance);                   // top ring: sin(π/2)
-    EXPECT_NEAR(Vs[10].X, 5 + std::sin(Pi / 4), Tolerance);    // second stack's lower ring
+    EXPECT_NEAR(Vs[0].X, 5, Tolerance);                     // base ring: no offset
+    EXPECT_NEAR(Vs[1].X, 5 + std::sin(Pi / 4), Tolerance);  // ring 1 of 2
+    EXPECT_NEAR(Vs[11].X, 5 + 1, Tolerance);                // top ring: sin(π/2)
+    EXPECT_NEAR(Vs[10].X, 5 + std::sin(Pi / 4), Tolerance); // second stack's lower ring
 }
 
 TEST(Cone, FourSlicesAlignedUpIsAPyramidOnTheOrigin) {

@@ -6,8 +6,8 @@
 void ModelDeviceFixture::SetUp() {
     platform::SetDisplayBackend(platform::DisplayBackend::Headless);
     platform::SetClockMode(platform::ClockMode::Virtual);
-    Engine = std::make_unique<TkreEngine>(nullptr, Size, Size, 0, true, "Models", nullptr, nullptr, false, true, true,
-                                          true, false, false, 0, 0);
+    Engine = std::make_unique<TkreEngine>(nullptr, Size, Size, 0, true, "Models", nullptr, nullptr, false,
+                                          true, true, true, false, false, 0, 0);
     ASSERT_TRUE(Engine->Success) << Engine->ErrorText;
     ASSERT_TRUE(Engine->D3D->StencilBuffer);
 }

@@ -8,11 +8,11 @@ namespace {
 
 // States every case starts from: none of them is a value a draw would set by itself.
 const std::map<D3DRENDERSTATETYPE, DWORD> RenderSentinels{
-    {D3DRS_SHADEMODE, D3DSHADE_FLAT},       {D3DRS_FILLMODE, D3DFILL_POINT},
-    {D3DRS_CULLMODE, D3DCULL_NONE},         {D3DRS_SRCBLEND, D3DBLEND_DESTALPHA},
+    {D3DRS_SHADEMODE, D3DSHADE_FLAT},         {D3DRS_FILLMODE, D3DFILL_POINT},
+    {D3DRS_CULLMODE, D3DCULL_NONE},           {D3DRS_SRCBLEND, D3DBLEND_DESTALPHA},
     {D3DRS_DESTBLEND, D3DBLEND_INVDESTALPHA}, {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR2},
-    {D3DRS_ALPHATESTENABLE, FALSE},         {D3DRS_ALPHAREF, 9},
-    {D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL},     {D3DRS_ZWRITEENABLE, FALSE},
+    {D3DRS_ALPHATESTENABLE, FALSE},           {D3DRS_ALPHAREF, 9},
+    {D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL},       {D3DRS_ZWRITEENABLE, FALSE},
 };
 const std::map<D3DTEXTURESTAGESTATETYPE, DWORD> StageSentinels{
     {D3DTSS_ALPHAARG1, D3DTA_TFACTOR},
@@ -38,7 +38,8 @@ const std::map<D3DRENDERSTATETYPE, DWORD> ObjectModes{
 
 std::map<D3DRENDERSTATETYPE, DWORD> With(std::map<D3DRENDERSTATETYPE, DWORD> A,
                                          const std::map<D3DRENDERSTATETYPE, DWORD>& B) {
-    for (const auto& [State, Value] : B) A[State] = Value;
+    for (const auto& [State, Value] : B)
+        A[State] = Value;
     return A;
 }
 
@@ -46,8 +47,10 @@ std::map<D3DRENDERSTATETYPE, DWORD> With(std::map<D3DRENDERSTATETYPE, DWORD> A,
 
 struct ModelDrawTest : ModelDeviceFixture {
     void DrawWith(const DrawCase& Case, TcvnObject& Model) {
-        for (const auto& [State, Value] : RenderSentinels) Device()->SetRenderState(State, Value);
-        for (const auto& [State, Value] : StageSentinels) Device()->SetTextureStageState(0, State, Value);
+        for (const auto& [State, Value] : RenderSentinels)
+            Device()->SetRenderState(State, Value);
+        for (const auto& [State, Value] : StageSentinels)
+            Device()->SetTextureStageState(0, State, Value);
         Device()->SetRenderState(D3DRS_ALPHABLENDENABLE, Case.AlphaBlendBefore);
         Model.Transparent = Case.Transparent;
         Model.Material.Diffuse.a = Case.Alpha;
@@ -64,11 +67,15 @@ struct ModelDrawTest : ModelDeviceFixture {
         SCOPED_TRACE(Case.Name);
         std::map<D3DRENDERSTATETYPE, DWORD> Render = RenderSentinels;
         Render[D3DRS_ALPHABLENDENABLE] = Case.AlphaBlendBefore;
-        for (const auto& [State, Value] : Case.Render) Render[State] = Value;
-        for (const auto& [State, Value] : Render) EXPECT_EQ(RenderState(State), Value) << "render state " << State;
+        for (const auto& [State, Value] : Case.Render)
+            Render[State] = Value;
+        for (const auto& [State, Value] : Render)
+            EXPECT_EQ(RenderState(State), Value) << "render state " << State;
         std::map<D3DTEXTURESTAGESTATETYPE, DWORD> Stage = StageSentinels;
-        for (const auto& [State, Value] : Case.Stage) Stage[State] = Value;
-        for (const auto& [State, Value] : Stage) EXPECT_EQ(StageState(State), Value) << "stage state " << State;
+        for (const auto& [State, Value] : Case.Stage)
+            Stage[State] = Value;
+        for (const auto& [State, Value] : Stage)
+            EXPECT_EQ(StageState(State), Value) << "stage state " << State;
     }
 };
 
@@ -78,7 +85,9 @@ TEST_F(ModelDrawTest, StatesAfterDrawAndDrawIndexed) {
     const std::map<D3DRENDERSTATETYPE, DWORD> AlphaBlendFactors{{D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
                                                                 {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}};
     const std::map<D3DRENDERSTATETYPE, DWORD> IndexedAlphaTest{
-        {D3DRS_ALPHAREF, 1}, {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL}, {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL}};
+        {D3DRS_ALPHAREF, 1},
+        {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL},
+        {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL}};
     const std::vector<DrawCase> Cases{
         {"opaque", false, false, 1, false, FALSE, ObjectModes, {}},
         {"opaque, states kept", false, false, 1, true, FALSE, {}, {}},
@@ -87,7 +96,14 @@ TEST_F(ModelDrawTest, StatesAfterDrawAndDrawIndexed) {
         {"transparent", false, true, 1, false, TRUE, ObjectModes, {}},
         {"transparent, blending off before", false, true, 1, false, FALSE, ObjectModes, {}},
         // DrawIndexed switches blending off instead of putting it back.
-        {"transparent indexed", true, true, 1, false, TRUE, With(ObjectModes, {{D3DRS_ALPHABLENDENABLE, FALSE}}), {}},
+        {"transparent indexed",
+         true,
+         true,
+         1,
+         false,
+         TRUE,
+         With(ObjectModes, {{D3DRS_ALPHABLENDENABLE, FALSE}}),
+         {}},
         // With the caller's states the object touches no blend state at all.
         {"transparent, states kept", false, true, 1, true, FALSE, {}, {}},
         {"transparent indexed, states kept", true, true, 1, true, TRUE, {}, {}},
@@ -96,9 +112,21 @@ TEST_F(ModelDrawTest, StatesAfterDrawAndDrawIndexed) {
         {"translucent", false, false, 0.5f, false, FALSE, With(ObjectModes, AlphaBlendFactors), {}},
         {"translucent, states kept", false, false, 0.5f, true, FALSE, AlphaBlendFactors, {}},
         // DrawIndexed leaves the material source at MATERIAL and puts the alpha test enable back.
-        {"translucent indexed", true, false, 0.5f, false, FALSE,
-         With(With(ObjectModes, AlphaBlendFactors), IndexedAlphaTest), {}},
-        {"translucent indexed, states kept", true, false, 0.5f, true, TRUE, With(AlphaBlendFactors, IndexedAlphaTest),
+        {"translucent indexed",
+         true,
+         false,
+         0.5f,
+         false,
+         FALSE,
+         With(With(ObjectModes, AlphaBlendFactors), IndexedAlphaTest),
+         {}},
+        {"translucent indexed, states kept",
+         true,
+         false,
+         0.5f,
+         true,
+         TRUE,
+         With(AlphaBlendFactors, IndexedAlphaTest),
          {}},
     };
     for (const DrawCase& Case : Cases) {
@@ -122,7 +150,12 @@ TEST_F(ModelDrawTest, ColorBlendPutsBackColorOpAndTurnsDepthWritingOn) {
     Model.Param1 = Model.Param2 = Model.Param3 = 1;
     Model.BuildBox(false);
     Model.ColorBlend = true;
-    const DrawCase Case{"colour blend", false, false, 1, false, TRUE,
+    const DrawCase Case{"colour blend",
+                        false,
+                        false,
+                        1,
+                        false,
+                        TRUE,
                         With(ObjectModes, {{D3DRS_ALPHABLENDENABLE, FALSE},
                                            {D3DRS_ZWRITEENABLE, TRUE},
                                            {D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR},

@@ -81,7 +81,8 @@ TEST_F(ShadowRenderTest, BoxOverPlaneDarkensItsShadowToHalf) {
     }
     int Shadowed = 0;
     for (int Y = 0; Y < Size; ++Y)
-        for (int X = 0; X < Size; ++X) Shadowed += StencilAt(Stencil, X, Y) >= 1;
+        for (int X = 0; X < Size; ++X)
+            Shadowed += StencilAt(Stencil, X, Y) >= 1;
     EXPECT_GT(Shadowed, 100);
 }
 

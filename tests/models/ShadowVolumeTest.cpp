@@ -8,14 +8,17 @@
 
 namespace {
 
-TModelVertex At(float X, float Y, float Z) { return TModelVertex{X, Y, Z, 0, 0, 0, 0, 0}; }
+TModelVertex At(float X, float Y, float Z) {
+    return TModelVertex{X, Y, Z, 0, 0, 0, 0, 0};
+}
 
 // Two triangles of a quad in the XZ plane whose inward normals point down (−Y).
 const std::vector<TModelVertex> QuadStrip{At(0, 0, 0), At(0, 0, 1), At(1, 0, 0), At(1, 0, 1)};
 
 std::vector<std::pair<int, int>> EdgesOf(const TShadowVolume& Volume) {
     std::vector<std::pair<int, int>> Edges;
-    for (int I = 0; I < Volume.EdgeCount; ++I) Edges.emplace_back(Volume.Edges[2 * I], Volume.Edges[2 * I + 1]);
+    for (int I = 0; I < Volume.EdgeCount; ++I)
+        Edges.emplace_back(Volume.Edges[2 * I], Volume.Edges[2 * I + 1]);
     return Edges;
 }
 

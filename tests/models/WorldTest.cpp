@@ -32,10 +32,20 @@ TEST(UpdateWorld, RotationsAndTranslationsInOrder) {
         {"pitch turns +Y into +Z", {Pi / 2, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}},
         {"yaw turns +X into -Z", {0, Pi / 2, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, -1}},
         {"roll turns +X into +Y", {0, 0, Pi / 2}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-        {"turned about its own origin, then moved", {0, Pi / 2, 0}, {5, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0},
+        {"turned about its own origin, then moved",
+         {0, Pi / 2, 0},
+         {5, 0, 0},
+         {0, 0, 0},
+         {0, 0, 0},
+         {1, 0, 0},
          {5, 0, -1}},
         // Own turn, Position, then the group's turn about its origin, then GroupPosition.
-        {"group turn and move come last", {Pi / 2, 0, 0}, {2, 0, 0}, {0, Pi / 2, 0}, {0, 0, 10}, {0, 1, 0},
+        {"group turn and move come last",
+         {Pi / 2, 0, 0},
+         {2, 0, 0},
+         {0, Pi / 2, 0},
+         {0, 0, 10},
+         {0, 1, 0},
          {1, 0, 10 - 2}},
         {"group move alone", {0, 0, 0}, {1, 2, 3}, {0, 0, 0}, {4, 5, 6}, {0, 0, 0}, {5, 7, 9}},
     };
@@ -47,8 +57,8 @@ TEST(UpdateWorld, RotationsAndTranslationsInOrder) {
         Obj.GroupPosition = Case.GroupPosition;
         Obj.UpdateWorld();
         SCOPED_TRACE(Case.Name);
-        ExpectPoint(Transform(Obj.World, Case.Point.x, Case.Point.y, Case.Point.z), Case.Expected.x, Case.Expected.y,
-                    Case.Expected.z);
+        ExpectPoint(Transform(Obj.World, Case.Point.x, Case.Point.y, Case.Point.z), Case.Expected.x,
+                    Case.Expected.y, Case.Expected.z);
     }
 }
 
@@ -62,7 +72,8 @@ TEST(UpdateWorld, WithoutGroupIsExactlyTurnTimesMove) {
     Obj.Position = {0, 0, 0};
     Obj.UpdateWorld();
     for (int Row = 0; Row < 3; ++Row)
-        for (int Column = 0; Column < 4; ++Column) EXPECT_EQ(Plain.m[Row][Column], Obj.World.m[Row][Column]);
+        for (int Column = 0; Column < 4; ++Column)
+            EXPECT_EQ(Plain.m[Row][Column], Obj.World.m[Row][Column]);
     EXPECT_EQ(Plain._41, 1.5f);
     EXPECT_EQ(Plain._42, -2.0f);
     EXPECT_EQ(Plain._43, 7.0f);
