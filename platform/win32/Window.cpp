@@ -300,7 +300,15 @@ int ReleaseDC(HWND, HDC dc) { return dc ? 1 : 0; }
 
 int GetDeviceCaps(HDC dc, int index) {
     if (!dc) return 0;
-    if (index == BITSPIXEL) return 32; // every desktop we run on is true colour
+    if (index == BITSPIXEL) {
+        // The desktop's depth where a display exists (Windows counts a 32-bit desktop as 32,
+        // SDL as 24 bits in 4 bytes, hence bytes × 8); a headless desktop is true colour.
+        SDL_DisplayMode mode;
+        if (Backend == platform::DisplayBackend::Sdl && win32::EnsureSdlVideo() &&
+            SDL_GetDesktopDisplayMode(0, &mode) == 0)
+            return static_cast<int>(SDL_BYTESPERPIXEL(mode.format)) * 8;
+        return 32;
+    }
     if (index == LOGPIXELSY) return 96; // GDI's logical inch: 96 pixels at the default scale
     return 0;
 }
