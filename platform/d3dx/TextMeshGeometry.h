@@ -31,7 +31,9 @@ struct TextMeshGeometry {
     std::vector<GlyphPlacement> Glyphs; // one per character of the text
 };
 
-// Deviation 0 means one design unit of the face. Returns false when the face has no outlines.
+// Deviation 0 means one design unit of the face: D3DX's page is silent on 0, and GDI's outline
+// function with the same deviation and extrusion parameters documents it so. Returns false when
+// the face has no outlines.
 bool BuildTextMeshGeometry(FT_Face face, const std::string& text, float deviation, float extrusion,
                            TextMeshGeometry& geometry);
 
