@@ -175,7 +175,7 @@ public:
     D3DXVECTOR3 Rotation;
 };
 
-// Position of the darkening quad: screen pixels, already transformed.
+// A vertex of the darkening quad: screen pixels, already transformed, and a colour.
 struct TShadowQuadVertex {
     float X, Y, Z, RHW;
     D3DCOLOR Color;
