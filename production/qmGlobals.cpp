@@ -1,12 +1,7 @@
 #include "production/qmGlobals.h"
 
-std::uint32_t Step = 0;
-std::uint32_t StepStart = 0;
-std::uint32_t PartStart = 0;
-std::int32_t ActivePart = 0;
+std::unique_ptr<TkreResource> Resource;
+TkreResourceEntry ResourceEntry;
 
 std::unique_ptr<TkreBassPlayer> MusicPlayer;
 DWORD MusicChannel = 0;
-
-std::unique_ptr<TkreResource> Resource;
-TkreResourceEntry ResourceEntry;

@@ -1,10 +1,12 @@
-// qmGlobals: scene state shared by both parts of the show.
+// qmGlobals: what the parts of the show share: the archive reader while loading, the music
+// player, the timeline state, and (in their own headers) the texture table and the render
+// target with its blur pass.
 #pragma once
 
 #include "audio/kreBassPlayer.h"
+#include "production/qmGlobals_state.h"
 #include "resource/kreResource.h"
 
-#include <cstdint>
 #include <memory>
 
 // The archive reader and the one entry record every loader reads into; alive only while
@@ -15,8 +17,3 @@ extern TkreResourceEntry ResourceEntry;
 // The music player and the handle of the loaded music (0 until loaded).
 extern std::unique_ptr<TkreBassPlayer> MusicPlayer;
 extern DWORD MusicChannel;
-
-extern std::uint32_t Step;
-extern std::uint32_t StepStart;
-extern std::uint32_t PartStart;
-extern std::int32_t ActivePart;
