@@ -1,6 +1,7 @@
 #include "engine/kreEngine.h"
 
 #include "engine/kreD3D.h"
+#include "models/kreModells.h"
 
 #include <string>
 
@@ -36,7 +37,7 @@ TkreEngine::TkreEngine(HWND ParentWindow, std::int32_t Width, std::int32_t Heigh
                        bool TrueColor, const std::string& Caption, TkreFrameProc OnUpdate, TkreFrameProc OnRender,
                        bool FullScreen, bool HardwareVertexProcessing, bool DepthBuffer, bool StencilBuffer,
                        bool VSync, bool RequireVertexShader2, std::int32_t MultiSampleType, DWORD WindowStyle) {
-    // The shadow volume joins here (created after the device) once the models exist.
+    ShadowVolume.reset();
     CursorVisible = true;
     DeviceLost = false;
     MediaPlayers = std::make_unique<std::vector<TkreMediaPlayer*>>();
@@ -69,11 +70,18 @@ TkreEngine::TkreEngine(HWND ParentWindow, std::int32_t Width, std::int32_t Heigh
     D3D = std::make_unique<TkreD3D>(Window, Width, Height, RefreshRate, TrueColor, FullScreen,
                                     HardwareVertexProcessing, DepthBuffer, StencilBuffer, VSync,
                                     RequireVertexShader2, MultiSampleType);
-    if (!D3D->Success) SetError(D3D->ErrorText);
+    if (D3D->Success) {
+        ShadowVolume = std::make_unique<TShadowVolume>(D3D.get());
+        // Shadows only when they were asked for and a stencil format was obtained.
+        ShadowVolume->Enabled = D3D->StencilBuffer;
+    } else {
+        SetError(D3D->ErrorText);
+    }
 }
 
 TkreEngine::~TkreEngine() {
     MediaPlayers.reset();
+    ShadowVolume.reset();
     D3D.reset();
 }
 

@@ -1,5 +1,8 @@
 #include "EngineFixture.h"
 
+#include "d3d9/FaultInjection.h"
+#include "models/kreModells.h"
+
 namespace {
 
 using TimingTest = EngineFixture;
@@ -144,6 +147,44 @@ TEST_F(FrameTest, EscapeTheCloseBoxAndQuitEachEndRun) {
         Engine.reset();
         platform::ShutdownWin32();
     }
+}
+
+} // namespace
+
+namespace {
+
+using ShadowVolumeTest = EngineFixture;
+
+TEST_F(ShadowVolumeTest, IsCreatedWithTheDeviceAndEnabledOnlyWithAStencilBuffer) {
+    struct Case {
+        bool AskShadows;
+        bool NoStencilFormats;
+        bool Enabled;
+    };
+    for (const Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+        d3d9test::ClearFaults();
+        d3d9test::CurrentFaults().NoStencilFormats = c.NoStencilFormats;
+        Engine = std::make_unique<TkreEngine>(nullptr, 64, 48, 0, true, "Test", CountingUpdate, CountingRender,
+                                              false, true, true, c.AskShadows, false, true, 0, 0);
+        ASSERT_TRUE(Engine->Success);
+        ASSERT_NE(ShadowVolume, nullptr);
+        EXPECT_EQ(ShadowVolume->Enabled, c.Enabled) << c.AskShadows << c.NoStencilFormats;
+        Engine.reset();
+        EXPECT_EQ(ShadowVolume, nullptr);
+        platform::ShutdownWin32();
+    }
+    d3d9test::ClearFaults();
+}
+
+TEST_F(ShadowVolumeTest, AFailedDeviceLeavesNoShadowVolumeAndReportsItsError) {
+    d3d9test::ClearFaults();
+    d3d9test::CurrentFaults().FailCreateDevice = 2;
+    Engine = std::make_unique<TkreEngine>(nullptr, 64, 48, 0, true, "Test", CountingUpdate, CountingRender, false,
+                                          true, true, true, false, true, 0, 0);
+    EXPECT_FALSE(Engine->Success);
+    EXPECT_EQ(Engine->ErrorText, "D3D device create error.");
+    EXPECT_EQ(ShadowVolume, nullptr);
+    d3d9test::ClearFaults();
 }
 
 } // namespace
