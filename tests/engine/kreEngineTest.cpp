@@ -188,3 +188,44 @@ TEST_F(ShadowVolumeTest, AFailedDeviceLeavesNoShadowVolumeAndReportsItsError) {
 }
 
 } // namespace
+
+namespace {
+
+using LostDeviceTest = EngineFixture;
+
+TEST_F(LostDeviceTest, TheEngineWaitsResetsAndCatchesUpWithTheLostTime) {
+    struct Case {
+        int LostPolls;   // TestCooperativeLevel answers "lost" this often before "not reset"
+        int FailResets;  // Reset fails this often
+        int StepsToRecover;
+    };
+    for (const Case c : {Case{0, 0, 1}, Case{2, 0, 3}, Case{0, 2, 3}}) {
+        d3d9test::ClearFaults();
+        CreateEngine();
+        d3d9test::CurrentFaults().LostPollsBeforeNotReset = c.LostPolls;
+        d3d9test::CurrentFaults().FailReset = c.FailResets;
+        Engine->RenderFrame();
+        d3d9test::LoseDevice(Engine->D3D->Device.Get());
+        Engine->RenderFrame();
+        ASSERT_TRUE(Engine->DeviceLost);
+        const int updates = Updates;
+        const DWORD lostAt = timeGetTime();
+        int steps = 0;
+        while (Engine->DeviceLost && steps < 10) {
+            platform::AdvanceClock(50);
+            Engine->RenderFrame();
+            ++steps;
+        }
+        EXPECT_EQ(steps, c.StepsToRecover) << c.LostPolls << " " << c.FailResets;
+        EXPECT_EQ(Updates, updates); // no frame ran while lost
+        // Each "still lost" answer slept 100 ms; the next frame spans the whole lost period.
+        Engine->RenderFrame();
+        EXPECT_EQ(Engine->FrameTime, timeGetTime() - lostAt + 0u);
+        EXPECT_EQ(timeGetTime() - lostAt, static_cast<DWORD>(50 * steps + 100 * c.LostPolls));
+        Engine.reset();
+        platform::ShutdownWin32();
+    }
+    d3d9test::ClearFaults();
+}
+
+} // namespace
