@@ -1,0 +1,57 @@
+#include "capture/FrameSink.h"
+
+#include "capture/PngFolderSink.h"
+#include "capture/VideoFileSink.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace capture {
+
+namespace {
+
+std::string LowerCase(std::string Text) {
+    std::transform(Text.begin(), Text.end(), Text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return Text;
+}
+
+} // namespace
+
+SinkKind SinkKindOf(const std::string& Out) {
+    if (Out.empty()) throw CaptureError("no output named");
+    if (Out.back() == '/') return SinkKind::Folder;
+    std::error_code ec;
+    if (std::filesystem::is_directory(Out, ec)) return SinkKind::Folder;
+    const std::string extension = LowerCase(std::filesystem::path(Out).extension().string());
+    if (extension.empty()) return SinkKind::Folder;
+    if (extension == ".mp4") return SinkKind::Mp4;
+    if (extension == ".mkv") return SinkKind::Mkv;
+    throw CaptureError(Out + ": unknown extension '" + extension +
+                       "' (use .mp4, .mkv, or a folder for PNG frames and a WAV)");
+}
+
+std::unique_ptr<FrameSink> OpenFrameSink(const std::string& Out, const SinkSettings& Settings) {
+    if (Settings.Width <= 0 || Settings.Height <= 0 || Settings.Fps <= 0 || Settings.SampleRate <= 0)
+        throw CaptureError(Out + ": invalid frame size, frame rate or sample rate");
+    switch (SinkKindOf(Out)) {
+    case SinkKind::Folder:
+        return std::make_unique<PngFolderSink>(Out, Settings);
+    case SinkKind::Mp4:
+        return std::make_unique<VideoFileSink>(Out, Settings, VideoContainer::Mp4);
+    case SinkKind::Mkv:
+        return std::make_unique<VideoFileSink>(Out, Settings, VideoContainer::Mkv);
+    }
+    throw CaptureError(Out + ": unknown kind of output");
+}
+
+void CheckFrameSize(const std::string& Out, const SinkSettings& Settings, int Width, int Height) {
+    if (Width != Settings.Width || Height != Settings.Height)
+        throw CaptureError(Out + ": a frame of " + std::to_string(Width) + "x" + std::to_string(Height) +
+                           " in a capture of " + std::to_string(Settings.Width) + "x" +
+                           std::to_string(Settings.Height));
+}
+
+} // namespace capture

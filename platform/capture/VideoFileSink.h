@@ -1,0 +1,38 @@
+// A video file through the FFmpeg libraries: H.264 (or VP9) pictures and AAC (or Vorbis)
+// sound, muxed as MP4 or Matroska. Everything that makes the bytes depend on the run or the
+// machine (dates, random track numbers, thread count) is fixed, so the same frames and sound
+// give the same file.
+#pragma once
+
+#include "capture/FrameSink.h"
+
+#include <memory>
+
+namespace capture {
+
+enum class VideoContainer { Mp4, Mkv };
+
+class VideoFileSink final : public FrameSink {
+public:
+    // Chooses and opens the encoders, then creates the file. Throws CaptureError: an encoder
+    // missing, a size the encoder refuses, a file that cannot be created.
+    VideoFileSink(std::string Path, const SinkSettings& Settings, VideoContainer Container);
+    // Finishes the file if Close was not called (errors then go unreported).
+    ~VideoFileSink() override;
+
+    void WriteFrame(std::int64_t Index, int Width, int Height, const std::uint8_t* Rgba) override;
+    void WriteSound(const std::int16_t* Samples, std::size_t Frames) override;
+    void Close() override;
+    std::uint64_t Size() const override;
+
+    // The encoders chosen, e.g. "libx264" and "aac".
+    std::string VideoEncoderName() const;
+    std::string SoundEncoderName() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> S;
+};
+
+} // namespace capture
