@@ -2,15 +2,7 @@
 
 #include "engine/kreGlobals.h"
 
-// The text font comes with D3DX's font services; until they exist DrawText draws nothing, as
-// with a font that failed to be created.
-#if __has_include("d3dx/d3dx9core.h")
 #include "d3dx/d3dx9core.h"
-#define QUEN_HAVE_D3DX_FONT 1
-#else
-struct ID3DXFont : IUnknown {};
-#define QUEN_HAVE_D3DX_FONT 0
-#endif
 
 #include <cstring>
 
@@ -160,7 +152,6 @@ void TkreD3D::SetWindowedFallback(HWND Window) {
 
 void TkreD3D::CreateFont(std::int32_t Height) {
     Font = nullptr;
-#if QUEN_HAVE_D3DX_FONT
     D3DXFONT_DESCA Description{};
     Description.Height = Height;
     Description.Width = 0;
@@ -172,22 +163,17 @@ void TkreD3D::CreateFont(std::int32_t Height) {
     Description.Quality = 0;
     Description.PitchAndFamily = 0;
     std::strncpy(Description.FaceName, "MS Sans Seriff", sizeof Description.FaceName);
+    // A font that cannot be made is no error: DrawText then draws nothing.
     if (FAILED(D3DXCreateFontIndirectA(Device.Get(), &Description, Font.ReleaseAndGetAddressOf()))) Font = nullptr;
-#else
-    (void)Height;
-#endif
 }
 
 void TkreD3D::Clear(D3DCOLOR Color) { Device->Clear(0, nullptr, D3DCLEAR_TARGET, Color, 1.0f, 0); }
 
 void TkreD3D::DrawText(std::int32_t X, std::int32_t Y, const std::string& Text, D3DCOLOR Color) {
     if (!Font) return;
-#if QUEN_HAVE_D3DX_FONT
+    // The rectangle reaches the back buffer's edges: longer text is clipped there.
     RECT Rectangle{X, Y, Width, Height};
     Font->DrawTextA(nullptr, Text.c_str(), -1, &Rectangle, 0, Color);
-#else
-    (void)X, (void)Y, (void)Text, (void)Color;
-#endif
 }
 
 void TkreD3D::GetBackBufferDesc(D3DSURFACE_DESC& Desc) {

@@ -215,13 +215,13 @@ TEST_F(D3DWrapper, FieldsAndFrameServices) {
     EXPECT_TRUE(D3D->TwoSidedStencil);
     EXPECT_GE(D3D->Caps.MaxTextureWidth, 2048u);
     EXPECT_TRUE(D3D->Caps.AlphaCmpCaps & D3DPCMPCAPS_GREATEREQUAL);
-    EXPECT_EQ(D3D->Font, nullptr);
+    EXPECT_TRUE(D3D->Font); // CreateFont(10) ran
     D3DSURFACE_DESC desc{};
     D3D->GetBackBufferDesc(desc);
     EXPECT_EQ(static_cast<LONG>(desc.Width), ClientWidth); // a window's back buffer is its client area
     EXPECT_EQ(static_cast<LONG>(desc.Height), ClientHeight);
     D3D->Clear(D3DCOLOR_XRGB(1, 2, 3));
-    D3D->DrawText(0, 0, "FPS:60", 0xFFFFFFFF); // no font: nothing drawn, nothing fails
+    D3D->DrawText(0, 0, "", 0xFFFFFFFF); // an empty text draws nothing
     RefPtr<IDirect3DSurface9> back;
     D3D->Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.ReleaseAndGetAddressOf());
     const std::vector<std::uint8_t> pixels = platform::ReadSurfacePixels(back.Get());
