@@ -48,6 +48,8 @@ void LoadAll() {
         {
             ResourceGuard resourceGuard;
             Resource->Open("Quenmere.krr"); // the answer is not examined; lookups fail instead
+            // Part two after part one: its tiles continue the random layout where part one's ends.
+            BuildPartTwo();
             Resource->Close();
             Resource->FreeEntry(ResourceEntry);
         }
