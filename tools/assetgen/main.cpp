@@ -1,18 +1,34 @@
 // assetgen: writes the production's generated assets into the folder given.
-//   assetgen OUTDIR       writes OUTDIR/logo.jpg (the setup dialog's logo)
+//   assetgen OUTDIR   writes Quenmere.krr (pictures and the blur shader), Quenmere.ogg (the
+//                     music), logo.jpg (the setup dialog's logo), and the review sheets
+//                     contact-sheet.png and music.png
+#include "Archive.h"
 #include "JpegWriter.h"
 #include "Logo.h"
+#include "OggWriter.h"
+#include "PictureFiles.h"
+#include "ReviewSheets.h"
+#include "Score.h"
 
+#include <chrono>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 namespace {
 
-bool WriteFile(const std::string& Path, const std::vector<std::uint8_t>& Bytes) {
-    std::ofstream out(Path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-    return static_cast<bool>(out);
+// Through a temporary name, so that an interrupted build never leaves half a file behind.
+void WriteFile(const std::filesystem::path& Path, const std::vector<std::uint8_t>& Bytes) {
+    const std::filesystem::path temporary = Path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+        if (!out) throw std::runtime_error(Path.string() + ": cannot write");
+    }
+    std::filesystem::rename(temporary, Path);
 }
 
 } // namespace
@@ -22,10 +38,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: assetgen OUTDIR\n");
         return 2;
     }
-    const std::string out = argv[1];
-    if (!WriteFile(out + "/logo.jpg", EncodeJpeg(PaintLogo(), 200, 160, 90))) {
-        std::fprintf(stderr, "assetgen: %s/logo.jpg: cannot write\n", out.c_str());
+    try {
+        const auto started = std::chrono::steady_clock::now();
+        const std::filesystem::path out = argv[1];
+        std::filesystem::create_directories(out);
+        // The music takes one core while the pictures share the others.
+        auto music = std::async(std::launch::async, [] {
+            std::vector<std::int16_t> samples = ComposeMusic();
+            std::vector<std::uint8_t> ogg = EncodeOggVorbis(samples, 0.5f);
+            return std::pair{std::move(samples), std::move(ogg)};
+        });
+        const std::vector<Asset> assets = BuildAssets();
+        std::vector<TkreResourceItem> items;
+        for (const Asset& a : assets) items.push_back(a.Item);
+        SaveResourceArchive((out / "Quenmere.krr").string(), items);
+        WriteFile(out / "logo.jpg", EncodeJpeg(PaintLogo(), LogoWidth, LogoHeight, 90));
+        WriteFile(out / "contact-sheet.png", EncodePng(ContactSheet(assets), false));
+        const auto [samples, ogg] = music.get();
+        WriteFile(out / "Quenmere.ogg", ogg);
+        WriteFile(out / "music.png", EncodePng(MusicPlot(samples), false));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("assetgen: %zu archive entries, %.1f s of music, %.1f s\n", items.size(),
+                    static_cast<double>(samples.size() / 2) / 44100.0, seconds);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "assetgen: %s\n", e.what());
         return 1;
     }
-    return 0;
 }

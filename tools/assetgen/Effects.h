@@ -1,0 +1,12 @@
+// Effects over whole tracks: reverb, echo and the master's peak limiter.
+#pragma once
+
+#include "Synth.h"
+
+// A plate-like reverb (parallel damped combs into series all-passes, per channel), wet only.
+Track Reverb(const Track& In, float RoomSize, float Damping);
+// A ping-pong echo, wet only: each repeat Feedback times the last, darker each time.
+Track Echo(const Track& In, double DelaySeconds, float Feedback);
+// Keeps every sample within Ceiling by looking ahead and easing the gain down before a peak
+// (no clipping, no clicks); the gain recovers slowly afterwards.
+void Limit(Track& Io, float Ceiling);
