@@ -65,7 +65,7 @@ void TcvnObject::DrawModel(bool Wireframe, bool KeepStates) {
         Dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         Dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         if constexpr (Indexed) {
-            // Fully transparent texels of the terrain write no depth.
+            // Pixels of alpha 0 are not drawn at all, so they hide nothing behind them.
             if (D3D->Caps.AlphaCmpCaps & D3DPCMPCAPS_GREATEREQUAL) {
                 SavedAlphaTest = RenderState(Dev, D3DRS_ALPHATESTENABLE);
                 Dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
