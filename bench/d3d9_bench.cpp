@@ -85,7 +85,9 @@ std::vector<DWORD> TexelsOf(int t) {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // The stand-in path.
 double RunDevice(int frames) {
@@ -110,7 +112,8 @@ double RunDevice(int frames) {
     const UINT vbSize = static_cast<UINT>(mesh.Vertices.size() * sizeof(Vertex));
     const UINT ibSize = static_cast<UINT>(mesh.Indices.size() * 2);
     device->CreateVertexBuffer(vbSize, 0, 274, D3DPOOL_MANAGED, vb.ReleaseAndGetAddressOf(), nullptr);
-    device->CreateIndexBuffer(ibSize, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, ib.ReleaseAndGetAddressOf(), nullptr);
+    device->CreateIndexBuffer(ibSize, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, ib.ReleaseAndGetAddressOf(),
+                              nullptr);
     void* data = nullptr;
     vb->Lock(0, 0, &data, 0);
     std::memcpy(data, mesh.Vertices.data(), vbSize);
@@ -120,8 +123,8 @@ double RunDevice(int frames) {
     ib->Unlock();
     std::vector<RefPtr<IDirect3DTexture9>> textures(kTextures);
     for (int t = 0; t < kTextures; ++t) {
-        device->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, textures[t].ReleaseAndGetAddressOf(),
-                              nullptr);
+        device->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                              textures[t].ReleaseAndGetAddressOf(), nullptr);
         D3DLOCKED_RECT locked{};
         textures[t]->LockRect(0, &locked, nullptr, 0);
         const std::vector<DWORD> texels = TexelsOf(t);
@@ -159,8 +162,9 @@ double RunDevice(int frames) {
             device->SetRenderState(D3DRS_ZWRITEENABLE, i % 3 != 0);
             const D3DXMATRIX world = WorldOf(i, f);
             device->SetTransform(D3DTS_WORLD, &world);
-            if (FAILED(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, static_cast<UINT>(mesh.Vertices.size()),
-                                                    0, static_cast<UINT>(mesh.Indices.size() / 3)))) {
+            if (FAILED(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0,
+                                                    static_cast<UINT>(mesh.Vertices.size()), 0,
+                                                    static_cast<UINT>(mesh.Indices.size() / 3)))) {
                 std::fprintf(stderr, "draw failed\n");
                 std::exit(1);
             }
@@ -177,13 +181,16 @@ double RunDevice(int frames) {
         std::vector<std::uint8_t> pixels(kWidth * kHeight * 4);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         int covered = 0;
-        for (std::size_t p = 0; p < pixels.size(); p += 4) covered += pixels[p] != 0x20 ? 1 : 0;
+        for (std::size_t p = 0; p < pixels.size(); p += 4)
+            covered += pixels[p] != 0x20 ? 1 : 0;
         std::printf("stand-in: %d pixels covered\n", covered);
     }
     const auto start = Clock::now();
-    for (int f = 1; f <= frames; ++f) frame(f);
+    for (int f = 1; f <= frames; ++f)
+        frame(f);
     const double fps = frames / Seconds(start, Clock::now());
-    for (auto& t : textures) t = nullptr;
+    for (auto& t : textures)
+        t = nullptr;
     return fps;
 }
 
@@ -258,8 +265,8 @@ void main() { colour = vec4(texture(uTexture, vTex).rgb * vColour.rgb, 1.0); })"
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Vertices.size() * sizeof(Vertex)),
                  mesh.Vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices.size() * 2), mesh.Indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices.size() * 2),
+                 mesh.Indices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
     glEnableVertexAttribArray(1);
@@ -272,7 +279,8 @@ void main() { colour = vec4(texture(uTexture, vTex).rgb * vColour.rgb, 1.0); })"
     for (int t = 0; t < kTextures; ++t) {
         glBindTexture(GL_TEXTURE_2D, textures[t]);
         const std::vector<DWORD> texels = TexelsOf(t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     texels.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
@@ -315,7 +323,8 @@ void main() { colour = vec4(texture(uTexture, vTex).rgb * vColour.rgb, 1.0); })"
             glUniformMatrix4fv(worldView, 1, GL_FALSE, &wv.m[0][0]);
             const float n[9] = {wv._11, wv._12, wv._13, wv._21, wv._22, wv._23, wv._31, wv._32, wv._33};
             glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, n);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.Indices.size()), GL_UNSIGNED_SHORT, nullptr);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.Indices.size()), GL_UNSIGNED_SHORT,
+                           nullptr);
         }
         glFinish();
     };
@@ -324,11 +333,13 @@ void main() { colour = vec4(texture(uTexture, vTex).rgb * vColour.rgb, 1.0); })"
         std::vector<std::uint8_t> pixels(kWidth * kHeight * 4);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         int covered = 0;
-        for (std::size_t p = 0; p < pixels.size(); p += 4) covered += pixels[p] != 0x20 ? 1 : 0;
+        for (std::size_t p = 0; p < pixels.size(); p += 4)
+            covered += pixels[p] != 0x20 ? 1 : 0;
         std::printf("raw GL:   %d pixels covered\n", covered);
     }
     const auto start = Clock::now();
-    for (int f = 1; f <= frames; ++f) frame(f);
+    for (int f = 1; f <= frames; ++f)
+        frame(f);
     const double fps = frames / Seconds(start, Clock::now());
     glDeleteTextures(kTextures, textures);
     glDeleteBuffers(2, buffers);

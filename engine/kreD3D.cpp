@@ -18,9 +18,9 @@ bool FormatAvailable(IDirect3D9* Direct3D, D3DFORMAT Format) {
 
 } // namespace
 
-TkreD3D::TkreD3D(HWND Window, std::int32_t Width, std::int32_t Height, std::int32_t RefreshRate, bool TrueColor,
-                 bool FullScreen, bool HardwareVertexProcessing, bool DepthBuffer, bool StencilBuffer, bool VSync,
-                 bool RequireVertexShader2, std::int32_t MultiSampleType) {
+TkreD3D::TkreD3D(HWND Window, std::int32_t Width, std::int32_t Height, std::int32_t RefreshRate,
+                 bool TrueColor, bool FullScreen, bool HardwareVertexProcessing, bool DepthBuffer,
+                 bool StencilBuffer, bool VSync, bool RequireVertexShader2, std::int32_t MultiSampleType) {
     // 1. Base part.
     this->FullScreen = FullScreen;
     this->HardwareVertexProcessing = HardwareVertexProcessing;
@@ -126,7 +126,8 @@ D3DFORMAT TkreD3D::ChooseDepthFormat() {
         StencilBuffer = false;
     }
     // A format with stencil bits taken here does not set StencilBuffer.
-    for (D3DFORMAT Format : {D3DFMT_D32, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D24FS8, D3DFMT_D24X4S4, D3DFMT_D16})
+    for (D3DFORMAT Format :
+         {D3DFMT_D32, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D24FS8, D3DFMT_D24X4S4, D3DFMT_D16})
         if (FormatAvailable(Direct3D.Get(), Format)) return Format;
     return D3DFMT_D15S1;
 }
@@ -164,10 +165,13 @@ void TkreD3D::CreateFont(std::int32_t Height) {
     Description.PitchAndFamily = 0;
     std::strncpy(Description.FaceName, "MS Sans Seriff", sizeof Description.FaceName);
     // A font that cannot be made is no error: DrawText then draws nothing.
-    if (FAILED(D3DXCreateFontIndirectA(Device.Get(), &Description, Font.ReleaseAndGetAddressOf()))) Font = nullptr;
+    if (FAILED(D3DXCreateFontIndirectA(Device.Get(), &Description, Font.ReleaseAndGetAddressOf())))
+        Font = nullptr;
 }
 
-void TkreD3D::Clear(D3DCOLOR Color) { Device->Clear(0, nullptr, D3DCLEAR_TARGET, Color, 1.0f, 0); }
+void TkreD3D::Clear(D3DCOLOR Color) {
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET, Color, 1.0f, 0);
+}
 
 void TkreD3D::DrawText(std::int32_t X, std::int32_t Y, const std::string& Text, D3DCOLOR Color) {
     if (!Font) return;
@@ -196,7 +200,9 @@ void TkreD3D::SetCameraPosition(float X, float Y, float Z) {
     CameraRoll = 0.0f;
 }
 
-void TkreD3D::SetCameraTarget(float X, float Y, float Z) { CameraTarget = D3DXVECTOR3(X, Y, Z); }
+void TkreD3D::SetCameraTarget(float X, float Y, float Z) {
+    CameraTarget = D3DXVECTOR3(X, Y, Z);
+}
 
 void TkreD3D::UpdateView() {
     const D3DXVECTOR3 Up(0.0f, 1.0f, 0.0f);

@@ -40,8 +40,10 @@ bool CompleteParams(D3DPRESENT_PARAMETERS& params, HWND window) {
         if (!params.Windowed) return false;
         const win32::Window* w = win32::FindWindow(window);
         if (!w) return false;
-        if (params.BackBufferWidth == 0) params.BackBufferWidth = static_cast<UINT>(std::max(1, w->clientWidth));
-        if (params.BackBufferHeight == 0) params.BackBufferHeight = static_cast<UINT>(std::max(1, w->clientHeight));
+        if (params.BackBufferWidth == 0)
+            params.BackBufferWidth = static_cast<UINT>(std::max(1, w->clientWidth));
+        if (params.BackBufferHeight == 0)
+            params.BackBufferHeight = static_cast<UINT>(std::max(1, w->clientHeight));
     }
     if (params.BackBufferFormat == D3DFMT_UNKNOWN) {
         if (!params.Windowed) return false;
@@ -53,7 +55,9 @@ bool CompleteParams(D3DPRESENT_PARAMETERS& params, HWND window) {
 
 } // namespace
 
-void DeviceCore::MakeCurrent() const { Context->MakeCurrent(); }
+void DeviceCore::MakeCurrent() const {
+    Context->MakeCurrent();
+}
 
 Device::Device(IDirect3D9* direct3d, const D3DCAPS9& caps, HWND focusWindow, DWORD behaviorFlags)
     : Caps(caps), PixelShaderConstants(kPixelShaderRegisters * 4, 0.0f) {
@@ -141,8 +145,7 @@ bool Device::CreateBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
     const D3DSURFACE_DESC desc = BackBufferDesc(params);
-    if (!BackBufferSurface)
-        BackBufferSurface = std::make_unique<Surface>(this, Core, nullptr, 0, desc);
+    if (!BackBufferSurface) BackBufferSurface = std::make_unique<Surface>(this, Core, nullptr, 0, desc);
     BackBufferSurface->SetBackBuffer(BackColour, desc);
 
     // A new back buffer starts as transparent black with depth 1 and stencil 0, so every frame
@@ -151,7 +154,8 @@ bool Device::CreateBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, BackColour, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (DepthStencil)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  DepthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                   GL_RENDERBUFFER, DepthStencil);
     ClearToTransparentBlack();
     return complete;
@@ -183,7 +187,8 @@ void Device::AttachRenderTarget() {
     // render-target code expects (GL allows attachments of different sizes).
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (DepthStencil)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  DepthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                   GL_RENDERBUFFER, DepthStencil);
 }
 
@@ -317,7 +322,8 @@ void Device::PresentToWindow() {
     Draw->InvalidateAll();
 }
 
-HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) {
+HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE,
+                              IDirect3DSurface9** surface) {
     if (!surface || swapChain != 0 || backBuffer != 0) return D3DERR_INVALIDCALL;
     BackBufferSurface->AddRef();
     *surface = BackBufferSurface.get();
@@ -336,7 +342,8 @@ HRESULT Device::EndScene() {
     return D3D_OK;
 }
 
-HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                      DWORD stencil) {
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !DepthStencil) return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_STENCIL) && !DepthHasStencil) return D3DERR_INVALIDCALL;
     if (count > 0 && !rects) return D3DERR_INVALIDCALL;
@@ -377,7 +384,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (count == 0) {
         clearRect(vx1, vy1, vx2, vy2);
     } else {
-        for (DWORD i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+        for (DWORD i = 0; i < count; ++i)
+            clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
     }
     Draw->InvalidateAll();
     return D3D_OK;
@@ -427,8 +435,8 @@ HRESULT Device::GetViewport(D3DVIEWPORT9* viewport) {
 
 // Resources
 
-HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                              IDirect3DTexture9** texture, HANDLE*) {
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                              D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*) {
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     if (width > Caps.MaxTextureWidth || height > Caps.MaxTextureHeight) return D3DERR_INVALIDCALL;
@@ -495,7 +503,9 @@ std::vector<std::uint8_t> Device::ReadSurface(Surface* surface) {
     return pixels;
 }
 
-std::size_t Device::CachedPrograms() const { return Draw->CachedPrograms(); }
+std::size_t Device::CachedPrograms() const {
+    return Draw->CachedPrograms();
+}
 
 std::vector<std::uint8_t> Device::ReadStencil() {
     if (!DepthHasStencil) return {};

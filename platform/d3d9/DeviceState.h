@@ -9,8 +9,8 @@
 
 namespace d3d9 {
 
-constexpr DWORD kMaxStages = 8;      // texture stages whose states are kept
-constexpr DWORD kUsedStages = 4;     // stages the generated programs evaluate
+constexpr DWORD kMaxStages = 8;  // texture stages whose states are kept
+constexpr DWORD kUsedStages = 4; // stages the generated programs evaluate
 constexpr DWORD kMaxSamplers = 16;
 constexpr DWORD kRenderStateCount = 256;
 constexpr DWORD kStageStateCount = 33;

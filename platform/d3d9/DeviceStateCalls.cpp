@@ -12,7 +12,8 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     D3DMATRIX r{};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+            r.m[i][j] =
+                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
     return r;
 }
 
@@ -20,11 +21,15 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
 
 D3DMATRIX* TransformSlot(DeviceState& state, D3DTRANSFORMSTATETYPE type) {
     switch (type) {
-    case D3DTS_WORLD: return &state.World;
-    case D3DTS_VIEW: return &state.View;
-    case D3DTS_PROJECTION: return &state.Projection;
+    case D3DTS_WORLD:
+        return &state.World;
+    case D3DTS_VIEW:
+        return &state.View;
+    case D3DTS_PROJECTION:
+        return &state.Projection;
     default:
-        if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) return &state.TextureMatrices[type - D3DTS_TEXTURE0];
+        if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7)
+            return &state.TextureMatrices[type - D3DTS_TEXTURE0];
         return nullptr;
     }
 }
@@ -66,7 +71,8 @@ HRESULT Device::GetMaterial(D3DMATERIAL9* material) {
 }
 
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
-    if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+    if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
+        return D3DERR_INVALIDCALL;
     State.Lights[index].Light = *light;
     Draw->LightingChanged();
     return D3D_OK;
@@ -87,7 +93,8 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
     }
     if (enable && !it->second.Enabled) {
         DWORD active = 0;
-        for (const auto& [i, slot] : State.Lights) active += slot.Enabled ? 1 : 0;
+        for (const auto& [i, slot] : State.Lights)
+            active += slot.Enabled ? 1 : 0;
         if (active >= kMaxActiveLights) return D3DERR_INVALIDCALL;
     }
     it->second.Enabled = enable != FALSE;
@@ -239,7 +246,8 @@ HRESULT Device::SetPixelShaderConstantF(UINT startRegister, const float* constan
     const std::size_t registers = PixelShaderConstants.size() / 4;
     if (!constantData || startRegister > registers || vector4fCount > registers - startRegister)
         return D3DERR_INVALIDCALL;
-    std::memcpy(PixelShaderConstants.data() + startRegister * 4, constantData, vector4fCount * 4 * sizeof(float));
+    std::memcpy(PixelShaderConstants.data() + startRegister * 4, constantData,
+                vector4fCount * 4 * sizeof(float));
     Draw->PixelShaderChanged();
     return D3D_OK;
 }
@@ -248,7 +256,8 @@ HRESULT Device::GetPixelShaderConstantF(UINT startRegister, float* constantData,
     const std::size_t registers = PixelShaderConstants.size() / 4;
     if (!constantData || startRegister > registers || vector4fCount > registers - startRegister)
         return D3DERR_INVALIDCALL;
-    std::memcpy(constantData, PixelShaderConstants.data() + startRegister * 4, vector4fCount * 4 * sizeof(float));
+    std::memcpy(constantData, PixelShaderConstants.data() + startRegister * 4,
+                vector4fCount * 4 * sizeof(float));
     return D3D_OK;
 }
 
@@ -265,8 +274,8 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVer
     return Draw->DrawIndexed(primitiveType, baseVertexIndex, startIndex, primitiveCount);
 }
 
-HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void* vertexStreamZeroData,
-                                UINT vertexStreamZeroStride) {
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
+                                const void* vertexStreamZeroData, UINT vertexStreamZeroStride) {
     Core->MakeCurrent();
     const HRESULT hr = Draw->DrawArraysFromMemory(primitiveType, primitiveCount, vertexStreamZeroData,
                                                   vertexStreamZeroStride);
@@ -277,12 +286,13 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCo
     return hr;
 }
 
-HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT, UINT numVertices, UINT primitiveCount,
-                                       const void* indexData, D3DFORMAT indexDataFormat,
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT, UINT numVertices,
+                                       UINT primitiveCount, const void* indexData, D3DFORMAT indexDataFormat,
                                        const void* vertexStreamZeroData, UINT vertexStreamZeroStride) {
     Core->MakeCurrent();
-    const HRESULT hr = Draw->DrawIndexedFromMemory(primitiveType, numVertices, primitiveCount, indexData,
-                                                   indexDataFormat, vertexStreamZeroData, vertexStreamZeroStride);
+    const HRESULT hr =
+        Draw->DrawIndexedFromMemory(primitiveType, numVertices, primitiveCount, indexData, indexDataFormat,
+                                    vertexStreamZeroData, vertexStreamZeroStride);
     // As documented, the stream source and the indices are unset afterwards.
     Stream = nullptr;
     Indices = nullptr;

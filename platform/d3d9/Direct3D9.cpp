@@ -17,7 +17,8 @@ namespace d3d9 {
 namespace {
 
 bool HasStencil(D3DFORMAT format) {
-    return format == D3DFMT_D24S8 || format == D3DFMT_D24FS8 || format == D3DFMT_D24X4S4 || format == D3DFMT_D15S1;
+    return format == D3DFMT_D24S8 || format == D3DFMT_D24FS8 || format == D3DFMT_D24X4S4 ||
+           format == D3DFMT_D15S1;
 }
 
 // Modes offered where no display can be asked (headless): the common 4:3 and wide sizes.
@@ -37,7 +38,8 @@ public:
         return static_cast<UINT>(ModesFor(format).size());
     }
 
-    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* displayMode) override {
+    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode,
+                             D3DDISPLAYMODE* displayMode) override {
         if (adapter != 0 || !displayMode) return D3DERR_INVALIDCALL;
         const std::vector<D3DDISPLAYMODE>& modes = ModesFor(format);
         if (mode >= modes.size()) return D3DERR_INVALIDCALL;
@@ -61,10 +63,12 @@ public:
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, DWORD usage,
                               D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override {
         if (adapter != 0 || deviceType != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
-        if (adapterFormat != D3DFMT_X8R8G8B8 && adapterFormat != D3DFMT_R5G6B5 && adapterFormat != D3DFMT_X1R5G5B5)
+        if (adapterFormat != D3DFMT_X8R8G8B8 && adapterFormat != D3DFMT_R5G6B5 &&
+            adapterFormat != D3DFMT_X1R5G5B5)
             return D3DERR_NOTAVAILABLE;
         if (usage & D3DUSAGE_DEPTHSTENCIL) {
-            if (resourceType != D3DRTYPE_SURFACE && resourceType != D3DRTYPE_TEXTURE) return D3DERR_NOTAVAILABLE;
+            if (resourceType != D3DRTYPE_SURFACE && resourceType != D3DRTYPE_TEXTURE)
+                return D3DERR_NOTAVAILABLE;
             return DepthFormatAvailable(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
         }
         const TextureFormat* format = FindTextureFormat(checkFormat);
@@ -104,9 +108,9 @@ private:
             --faults.FailCreateDevice;
             return D3DERR_NOTAVAILABLE;
         }
-        const DWORD processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                                  D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                                  D3DCREATE_MIXED_VERTEXPROCESSING);
+        const DWORD processing =
+            behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                             D3DCREATE_MIXED_VERTEXPROCESSING);
         // Exactly one vertex-processing flag, as Direct3D demands.
         if (processing == 0 || (processing & (processing - 1)) != 0) return D3DERR_INVALIDCALL;
         if (params->EnableAutoDepthStencil && !DepthFormatAvailable(params->AutoDepthStencilFormat) &&
@@ -135,7 +139,8 @@ private:
     bool DepthFormatAvailable(D3DFORMAT format) const {
         const d3d9test::Faults& faults = d3d9test::CurrentFaults();
         if (faults.NoStencilFormats && HasStencil(format)) return false;
-        const std::vector<D3DFORMAT>& formats = faults.DepthFormats ? *faults.DepthFormats : Info.DepthFormats;
+        const std::vector<D3DFORMAT>& formats =
+            faults.DepthFormats ? *faults.DepthFormats : Info.DepthFormats;
         return std::find(formats.begin(), formats.end(), format) != formats.end();
     }
 
@@ -161,7 +166,8 @@ private:
         }
         auto key = [](const D3DDISPLAYMODE& m) { return std::make_tuple(m.Width, m.Height, m.RefreshRate); };
         std::sort(Modes.begin(), Modes.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
-        Modes.erase(std::unique(Modes.begin(), Modes.end(), [&](const auto& a, const auto& b) { return key(a) == key(b); }),
+        Modes.erase(std::unique(Modes.begin(), Modes.end(),
+                                [&](const auto& a, const auto& b) { return key(a) == key(b); }),
                     Modes.end());
         return Modes;
     }

@@ -25,12 +25,16 @@ void LoseDevice(IDirect3DDevice9* device) {
     if (device) static_cast<d3d9::Device*>(device)->ScheduleLoss();
 }
 
-const std::vector<CreateDeviceCall>& CreateDeviceLog() { return Log(); }
+const std::vector<CreateDeviceCall>& CreateDeviceLog() {
+    return Log();
+}
 
 std::size_t CachedProgramCount(IDirect3DDevice9* device) {
     return device ? static_cast<d3d9::Device*>(device)->CachedPrograms() : 0;
 }
 
-void RecordCreateDevice(const CreateDeviceCall& call) { Log().push_back(call); }
+void RecordCreateDevice(const CreateDeviceCall& call) {
+    Log().push_back(call);
+}
 
 } // namespace d3d9test

@@ -11,13 +11,13 @@
 namespace d3d9test {
 
 struct Faults {
-    bool FailDirect3DCreate = false;      // Direct3DCreate9 answers null
-    int FailCreateDevice = 0;             // this many CreateDevice calls fail (D3DERR_NOTAVAILABLE)
-    int FailGetDeviceCaps = 0;            // this many IDirect3D9::GetDeviceCaps calls fail
-    bool NoStencilFormats = false;        // CheckDeviceFormat refuses every depth format with stencil
+    bool FailDirect3DCreate = false; // Direct3DCreate9 answers null
+    int FailCreateDevice = 0;        // this many CreateDevice calls fail (D3DERR_NOTAVAILABLE)
+    int FailGetDeviceCaps = 0;       // this many IDirect3D9::GetDeviceCaps calls fail
+    bool NoStencilFormats = false;   // CheckDeviceFormat refuses every depth format with stencil
     // When set, CheckDeviceFormat accepts exactly these depth formats.
     std::optional<std::vector<D3DFORMAT>> DepthFormats;
-    int FailReset = 0;                    // this many Reset calls fail (D3DERR_DEVICELOST)
+    int FailReset = 0; // this many Reset calls fail (D3DERR_DEVICELOST)
     // After an injected loss, TestCooperativeLevel answers D3DERR_DEVICELOST this many times
     // before D3DERR_DEVICENOTRESET.
     int LostPollsBeforeNotReset = 0;

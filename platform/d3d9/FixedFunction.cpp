@@ -8,18 +8,33 @@ VertexLayout LayoutOf(DWORD fvf) {
     VertexLayout layout;
     int at = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: at = 12; break;
+    case D3DFVF_XYZ:
+        at = 12;
+        break;
     case D3DFVF_XYZRHW:
         layout.Pretransformed = true;
         at = 16;
         break;
-    case D3DFVF_XYZW: at = 16; break;
-    case D3DFVF_XYZB1: at = 16; break; // blend weights are carried but not used
-    case D3DFVF_XYZB2: at = 20; break;
-    case D3DFVF_XYZB3: at = 24; break;
-    case D3DFVF_XYZB4: at = 28; break;
-    case D3DFVF_XYZB5: at = 32; break;
-    default: return layout; // no position: nothing to draw
+    case D3DFVF_XYZW:
+        at = 16;
+        break;
+    case D3DFVF_XYZB1:
+        at = 16;
+        break; // blend weights are carried but not used
+    case D3DFVF_XYZB2:
+        at = 20;
+        break;
+    case D3DFVF_XYZB3:
+        at = 24;
+        break;
+    case D3DFVF_XYZB4:
+        at = 28;
+        break;
+    case D3DFVF_XYZB5:
+        at = 32;
+        break;
+    default:
+        return layout; // no position: nothing to draw
     }
     if (fvf & D3DFVF_NORMAL) {
         layout.Normal = at;
@@ -52,7 +67,8 @@ std::size_t FixedFunctionKeyHash::operator()(const FixedFunctionKey& key) const 
     // FNV-1a over the key's bytes.
     const auto* bytes = reinterpret_cast<const unsigned char*>(&key);
     std::size_t hash = 1469598103934665603ull;
-    for (std::size_t i = 0; i < sizeof key; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    for (std::size_t i = 0; i < sizeof key; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
     return hash;
 }
 
@@ -62,7 +78,9 @@ const char* kCommonUniforms = R"(
 uniform vec4 uFogParams;   // start, end, density, 1 / (end - start)
 )";
 
-std::string StageCoord(int s) { return "vTex" + std::to_string(s); }
+std::string StageCoord(int s) {
+    return "vTex" + std::to_string(s);
+}
 
 // The vertex program: transform (or screen pixels for pre-transformed vertices), lighting,
 // texture coordinates and the vertex fog factor.
@@ -74,7 +92,8 @@ std::string VertexSource(const FixedFunctionKey& key) {
          "layout(location = 1) in vec3 aNormal;\n"
          "layout(location = 2) in vec4 aDiffuse;\n"
          "layout(location = 3) in vec4 aSpecular;\n";
-    for (int i = 0; i < 8; ++i) o << "layout(location = " << 4 + i << ") in vec4 aTex" << i << ";\n";
+    for (int i = 0; i < 8; ++i)
+        o << "layout(location = " << 4 + i << ") in vec4 aTex" << i << ";\n";
     o << "uniform mat4 uWorldView;\n"
          "uniform mat4 uProjection;\n"
          "uniform mat3 uNormalMatrix;\n"
@@ -86,7 +105,8 @@ std::string VertexSource(const FixedFunctionKey& key) {
          "uniform mat4 uTexMatrix[4];\n";
     o << kCommonUniforms;
     o << flat << "out vec4 vDiffuse;\n" << flat << "out vec4 vSpecular;\n";
-    for (int s = 0; s < static_cast<int>(kUsedStages); ++s) o << "out vec4 " << StageCoord(s) << ";\n";
+    for (int s = 0; s < static_cast<int>(kUsedStages); ++s)
+        o << "out vec4 " << StageCoord(s) << ";\n";
     o << "out float vFog;\nout float vEyeDepth;\n";
     o << "void main() {\n";
     o << "    vec3 N = vec3(0.0);\n    vec4 eye = vec4(0.0, 0.0, 0.0, 1.0);\n";
@@ -129,7 +149,8 @@ std::string VertexSource(const FixedFunctionKey& key) {
             if (key.LightTypes[i] == D3DLIGHT_DIRECTIONAL) {
                 o << "        vec3 L = uLightDirection[" << n << "].xyz;\n        float att = 1.0;\n";
             } else {
-                o << "        vec3 toLight = uLightPosition[" << n << "].xyz - eye.xyz;\n"
+                o << "        vec3 toLight = uLightPosition[" << n
+                  << "].xyz - eye.xyz;\n"
                      "        float d = length(toLight);\n"
                      "        vec3 L = d > 0.0 ? toLight / d : vec3(0.0);\n"
                      "        vec4 a = uLightAttenuation["
@@ -149,7 +170,8 @@ std::string VertexSource(const FixedFunctionKey& key) {
             o << "        diffuse += att * uLightDiffuse[" << n << "].rgb * max(0.0, dot(N, L));\n";
             o << "    }\n";
         }
-        o << "    vDiffuse = clamp(vec4(matEmissive.rgb + matAmbient.rgb * ambient + matDiffuse.rgb * diffuse,\n"
+        o << "    vDiffuse = clamp(vec4(matEmissive.rgb + matAmbient.rgb * ambient + matDiffuse.rgb * "
+             "diffuse,\n"
              "                          matDiffuse.a), 0.0, 1.0);\n";
         o << "    vSpecular = vec4(0.0);\n";
     } else {
@@ -161,19 +183,35 @@ std::string VertexSource(const FixedFunctionKey& key) {
         const StageKey& st = key.Stages[s];
         std::string coord;
         switch (st.TexGen) {
-        case 1: coord = "vec4(N, 1.0)"; break; // D3DTSS_TCI_CAMERASPACENORMAL
-        case 2: coord = "vec4(eye.xyz, 1.0)"; break; // CAMERASPACEPOSITION
-        case 3: coord = "vec4(reflect(normalize(eye.xyz), N), 1.0)"; break; // CAMERASPACEREFLECTIONVECTOR
+        case 1:
+            coord = "vec4(N, 1.0)";
+            break; // D3DTSS_TCI_CAMERASPACENORMAL
+        case 2:
+            coord = "vec4(eye.xyz, 1.0)";
+            break; // CAMERASPACEPOSITION
+        case 3:
+            coord = "vec4(reflect(normalize(eye.xyz), N), 1.0)";
+            break; // CAMERASPACEREFLECTIONVECTOR
         default: {
             const std::string a = "aTex" + std::to_string(st.TexCoordSource);
             // Missing components: a 2D set transforms as (u, v, 1, 0), as in Direct3D where a
             // 2D set's translation lives in the matrix's third row.
             switch (st.CoordSize) {
-            case 0: coord = "vec4(0.0, 0.0, 1.0, 0.0)"; break;
-            case 1: coord = "vec4(" + a + ".x, 1.0, 0.0, 0.0)"; break;
-            case 2: coord = "vec4(" + a + ".xy, 1.0, 0.0)"; break;
-            case 3: coord = "vec4(" + a + ".xyz, 1.0)"; break;
-            default: coord = a; break;
+            case 0:
+                coord = "vec4(0.0, 0.0, 1.0, 0.0)";
+                break;
+            case 1:
+                coord = "vec4(" + a + ".x, 1.0, 0.0, 0.0)";
+                break;
+            case 2:
+                coord = "vec4(" + a + ".xy, 1.0, 0.0)";
+                break;
+            case 3:
+                coord = "vec4(" + a + ".xyz, 1.0)";
+                break;
+            default:
+                coord = a;
+                break;
             }
         }
         }
@@ -186,9 +224,15 @@ std::string VertexSource(const FixedFunctionKey& key) {
     if (key.FogEnable && !key.TableFog && key.VertexFog && !key.Pretransformed) {
         o << "    float d = " << (key.RangeFog ? "length(eye.xyz)" : "abs(eye.z)") << ";\n";
         switch (key.VertexFog) {
-        case D3DFOG_LINEAR: o << "    vFog = clamp((uFogParams.y - d) * uFogParams.w, 0.0, 1.0);\n"; break;
-        case D3DFOG_EXP: o << "    vFog = clamp(exp(-uFogParams.z * d), 0.0, 1.0);\n"; break;
-        default: o << "    vFog = clamp(exp(-pow(uFogParams.z * d, 2.0)), 0.0, 1.0);\n"; break;
+        case D3DFOG_LINEAR:
+            o << "    vFog = clamp((uFogParams.y - d) * uFogParams.w, 0.0, 1.0);\n";
+            break;
+        case D3DFOG_EXP:
+            o << "    vFog = clamp(exp(-uFogParams.z * d), 0.0, 1.0);\n";
+            break;
+        default:
+            o << "    vFog = clamp(exp(-pow(uFogParams.z * d, 2.0)), 0.0, 1.0);\n";
+            break;
         }
     } else {
         o << "    vFog = 1.0;\n";
@@ -200,13 +244,27 @@ std::string VertexSource(const FixedFunctionKey& key) {
 std::string Arg(DWORD code, const char* tex) {
     std::string base;
     switch (code & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: base = "diffuse"; break;
-    case D3DTA_CURRENT: base = "current"; break;
-    case D3DTA_TEXTURE: base = tex; break;
-    case D3DTA_TFACTOR: base = "uTFactor"; break;
-    case D3DTA_SPECULAR: base = "specular"; break;
-    case D3DTA_TEMP: base = "temp"; break;
-    default: base = "vec4(0.0)"; break;
+    case D3DTA_DIFFUSE:
+        base = "diffuse";
+        break;
+    case D3DTA_CURRENT:
+        base = "current";
+        break;
+    case D3DTA_TEXTURE:
+        base = tex;
+        break;
+    case D3DTA_TFACTOR:
+        base = "uTFactor";
+        break;
+    case D3DTA_SPECULAR:
+        base = "specular";
+        break;
+    case D3DTA_TEMP:
+        base = "temp";
+        break;
+    default:
+        base = "vec4(0.0)";
+        break;
     }
     if (code & D3DTA_ALPHAREPLICATE) base = "vec4(" + base + ".a)";
     if (code & D3DTA_COMPLEMENT) base = "(vec4(1.0) - " + base + ")";
@@ -219,43 +277,73 @@ std::string Operation(DWORD op, const std::string& a0, const std::string& a1, co
     const std::string x1 = a1 + sw, x2 = a2 + sw, x0 = a0 + sw;
     const std::string texA = std::string(tex) + ".a";
     switch (op) {
-    case D3DTOP_SELECTARG1: return x1;
-    case D3DTOP_SELECTARG2: return x2;
-    case D3DTOP_MODULATE: return x1 + " * " + x2;
-    case D3DTOP_MODULATE2X: return "2.0 * " + x1 + " * " + x2;
-    case D3DTOP_MODULATE4X: return "4.0 * " + x1 + " * " + x2;
-    case D3DTOP_ADD: return x1 + " + " + x2;
-    case D3DTOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";
-    case D3DTOP_ADDSIGNED2X: return "2.0 * (" + x1 + " + " + x2 + " - 0.5)";
-    case D3DTOP_SUBTRACT: return x1 + " - " + x2;
-    case D3DTOP_ADDSMOOTH: return x1 + " + " + x2 + " - " + x1 + " * " + x2;
-    case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + x2 + ", " + x1 + ", diffuse.a)";
-    case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + x2 + ", " + x1 + ", " + texA + ")";
-    case D3DTOP_BLENDFACTORALPHA: return "mix(" + x2 + ", " + x1 + ", uTFactor.a)";
-    case D3DTOP_BLENDTEXTUREALPHAPM: return x1 + " + " + x2 + " * (1.0 - " + texA + ")";
-    case D3DTOP_BLENDCURRENTALPHA: return "mix(" + x2 + ", " + x1 + ", current.a)";
-    case D3DTOP_MODULATEALPHA_ADDCOLOR: return x1 + " + " + a1 + ".a * " + x2;
-    case D3DTOP_MODULATECOLOR_ADDALPHA: return x1 + " * " + x2 + " + " + a1 + ".a";
-    case D3DTOP_MODULATEINVALPHA_ADDCOLOR: return "(1.0 - " + a1 + ".a) * " + x2 + " + " + x1;
-    case D3DTOP_MODULATEINVCOLOR_ADDALPHA: return "(1.0 - " + x1 + ") * " + x2 + " + " + a1 + ".a";
+    case D3DTOP_SELECTARG1:
+        return x1;
+    case D3DTOP_SELECTARG2:
+        return x2;
+    case D3DTOP_MODULATE:
+        return x1 + " * " + x2;
+    case D3DTOP_MODULATE2X:
+        return "2.0 * " + x1 + " * " + x2;
+    case D3DTOP_MODULATE4X:
+        return "4.0 * " + x1 + " * " + x2;
+    case D3DTOP_ADD:
+        return x1 + " + " + x2;
+    case D3DTOP_ADDSIGNED:
+        return x1 + " + " + x2 + " - 0.5";
+    case D3DTOP_ADDSIGNED2X:
+        return "2.0 * (" + x1 + " + " + x2 + " - 0.5)";
+    case D3DTOP_SUBTRACT:
+        return x1 + " - " + x2;
+    case D3DTOP_ADDSMOOTH:
+        return x1 + " + " + x2 + " - " + x1 + " * " + x2;
+    case D3DTOP_BLENDDIFFUSEALPHA:
+        return "mix(" + x2 + ", " + x1 + ", diffuse.a)";
+    case D3DTOP_BLENDTEXTUREALPHA:
+        return "mix(" + x2 + ", " + x1 + ", " + texA + ")";
+    case D3DTOP_BLENDFACTORALPHA:
+        return "mix(" + x2 + ", " + x1 + ", uTFactor.a)";
+    case D3DTOP_BLENDTEXTUREALPHAPM:
+        return x1 + " + " + x2 + " * (1.0 - " + texA + ")";
+    case D3DTOP_BLENDCURRENTALPHA:
+        return "mix(" + x2 + ", " + x1 + ", current.a)";
+    case D3DTOP_MODULATEALPHA_ADDCOLOR:
+        return x1 + " + " + a1 + ".a * " + x2;
+    case D3DTOP_MODULATECOLOR_ADDALPHA:
+        return x1 + " * " + x2 + " + " + a1 + ".a";
+    case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+        return "(1.0 - " + a1 + ".a) * " + x2 + " + " + x1;
+    case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+        return "(1.0 - " + x1 + ") * " + x2 + " + " + a1 + ".a";
     case D3DTOP_DOTPRODUCT3:
         return "vec4(dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5) * 4.0)" + sw;
-    case D3DTOP_MULTIPLYADD: return x0 + " + " + x1 + " * " + x2;
-    case D3DTOP_LERP: return "mix(" + x2 + ", " + x1 + ", " + x0 + ")";
-    default: return x1; // bump mapping and pre-modulation are not used here
+    case D3DTOP_MULTIPLYADD:
+        return x0 + " + " + x1 + " * " + x2;
+    case D3DTOP_LERP:
+        return "mix(" + x2 + ", " + x1 + ", " + x0 + ")";
+    default:
+        return x1; // bump mapping and pre-modulation are not used here
     }
 }
 
 const char* CompareOp(int func) {
     switch (func) {
-    case D3DCMP_NEVER: return "false";
-    case D3DCMP_LESS: return "alpha < ref";
-    case D3DCMP_EQUAL: return "alpha == ref";
-    case D3DCMP_LESSEQUAL: return "alpha <= ref";
-    case D3DCMP_GREATER: return "alpha > ref";
-    case D3DCMP_NOTEQUAL: return "alpha != ref";
-    case D3DCMP_GREATEREQUAL: return "alpha >= ref";
-    default: return "true";
+    case D3DCMP_NEVER:
+        return "false";
+    case D3DCMP_LESS:
+        return "alpha < ref";
+    case D3DCMP_EQUAL:
+        return "alpha == ref";
+    case D3DCMP_LESSEQUAL:
+        return "alpha <= ref";
+    case D3DCMP_GREATER:
+        return "alpha > ref";
+    case D3DCMP_NOTEQUAL:
+        return "alpha != ref";
+    case D3DCMP_GREATEREQUAL:
+        return "alpha >= ref";
+    default:
+        return "true";
     }
 }
 
@@ -264,7 +352,8 @@ std::string FragmentHeader(const FixedFunctionKey& key) {
     const char* flat = key.FlatShading ? "flat " : "";
     o << "#version 330 core\n";
     o << flat << "in vec4 vDiffuse;\n" << flat << "in vec4 vSpecular;\n";
-    for (int s = 0; s < static_cast<int>(kUsedStages); ++s) o << "in vec4 " << StageCoord(s) << ";\n";
+    for (int s = 0; s < static_cast<int>(kUsedStages); ++s)
+        o << "in vec4 " << StageCoord(s) << ";\n";
     o << "in float vFog;\nin float vEyeDepth;\n";
     o << "uniform vec4 uTFactor;\nuniform vec4 uFogColor;\nuniform float uAlphaRef;\n";
     o << kCommonUniforms;
@@ -279,9 +368,15 @@ std::string Epilogue(const FixedFunctionKey& key) {
     if (key.FogEnable && key.TableFog) {
         o << "    float d = abs(vEyeDepth);\n";
         switch (key.TableFog) {
-        case D3DFOG_LINEAR: o << "    float f = clamp((uFogParams.y - d) * uFogParams.w, 0.0, 1.0);\n"; break;
-        case D3DFOG_EXP: o << "    float f = clamp(exp(-uFogParams.z * d), 0.0, 1.0);\n"; break;
-        default: o << "    float f = clamp(exp(-pow(uFogParams.z * d, 2.0)), 0.0, 1.0);\n"; break;
+        case D3DFOG_LINEAR:
+            o << "    float f = clamp((uFogParams.y - d) * uFogParams.w, 0.0, 1.0);\n";
+            break;
+        case D3DFOG_EXP:
+            o << "    float f = clamp(exp(-uFogParams.z * d), 0.0, 1.0);\n";
+            break;
+        default:
+            o << "    float f = clamp(exp(-pow(uFogParams.z * d, 2.0)), 0.0, 1.0);\n";
+            break;
         }
         o << "    current.rgb = mix(uFogColor.rgb, current.rgb, f);\n";
     } else if (key.FogEnable && key.VertexFog && !key.Pretransformed) {
@@ -299,7 +394,8 @@ std::string Epilogue(const FixedFunctionKey& key) {
 std::string FragmentSource(const FixedFunctionKey& key) {
     std::ostringstream o;
     o << FragmentHeader(key);
-    for (int s = 0; s < static_cast<int>(kUsedStages); ++s) o << "uniform sampler2D uTexture" << s << ";\n";
+    for (int s = 0; s < static_cast<int>(kUsedStages); ++s)
+        o << "uniform sampler2D uTexture" << s << ";\n";
     o << "void main() {\n";
     o << "    vec4 diffuse = vDiffuse;\n    vec4 specular = vSpecular;\n"
          "    vec4 current = diffuse;\n    vec4 temp = vec4(0.0);\n";

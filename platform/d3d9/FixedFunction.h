@@ -32,12 +32,12 @@ VertexLayout LayoutOf(DWORD fvf);
 struct StageKey {
     std::uint8_t ColorOp, ColorArg0, ColorArg1, ColorArg2;
     std::uint8_t AlphaOp, AlphaArg0, AlphaArg1, AlphaArg2;
-    std::uint8_t TexCoordSource;  // set index for pass-through
-    std::uint8_t TexGen;          // D3DTSS_TCI_… >> 16
-    std::uint8_t TransformCount;  // 0 (no transform) to 4
+    std::uint8_t TexCoordSource; // set index for pass-through
+    std::uint8_t TexGen;         // D3DTSS_TCI_… >> 16
+    std::uint8_t TransformCount; // 0 (no transform) to 4
     std::uint8_t Projected;
-    std::uint8_t Textured;        // a texture is bound; otherwise it reads as opaque white
-    std::uint8_t CoordSize;       // floats of the source set in the vertex, 0 when missing
+    std::uint8_t Textured;  // a texture is bound; otherwise it reads as opaque white
+    std::uint8_t CoordSize; // floats of the source set in the vertex, 0 when missing
 };
 
 // Plain bytes, zero-filled before use, so that hashing and comparing are byte-wise.
@@ -45,12 +45,15 @@ struct FixedFunctionKey {
     std::uint32_t PixelShader; // serial of the bound pixel shader, 0 for the stage pipeline
     std::uint8_t Pretransformed, HasNormal, HasDiffuse, HasSpecular;
     std::uint8_t Lighting, NormalizeNormals, ColorVertex, DiffuseSource;
-    std::uint8_t AmbientSource, EmissiveSource, FlatShading, AlphaTest; // AlphaTest: the D3DCMP_ func, 0 = off
+    std::uint8_t AmbientSource, EmissiveSource, FlatShading,
+        AlphaTest; // AlphaTest: the D3DCMP_ func, 0 = off
     std::uint8_t FogEnable, VertexFog, TableFog, RangeFog;
     std::uint8_t LightTypes[kMaxActiveLights]; // enabled lights in index order, 0 after the last
     StageKey Stages[kUsedStages];
 
-    bool operator==(const FixedFunctionKey& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
+    bool operator==(const FixedFunctionKey& other) const {
+        return std::memcmp(this, &other, sizeof *this) == 0;
+    }
 };
 
 struct FixedFunctionKeyHash {

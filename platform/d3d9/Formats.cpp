@@ -15,7 +15,8 @@ TextureFormat Make(D3DFORMAT format, GLenum internal, GLenum pixelFormat, GLenum
     f.PixelFormat = pixelFormat;
     f.PixelType = type;
     f.BytesPerPixel = bytes;
-    for (int i = 0; i < 4; ++i) f.Swizzle[i] = swizzle[i];
+    for (int i = 0; i < 4; ++i)
+        f.Swizzle[i] = swizzle[i];
     f.RenderTarget = renderTarget;
     return f;
 }
@@ -23,17 +24,18 @@ TextureFormat Make(D3DFORMAT format, GLenum internal, GLenum pixelFormat, GLenum
 // Direct3D's A8R8G8B8 is a little-endian DWORD 0xAARRGGBB: bytes B, G, R, A, which is GL's BGRA.
 const TextureFormat kFormats[] = {
     Make(D3DFMT_A8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, kRGBA, true),
-    Make(D3DFMT_X8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},
-         true),
+    Make(D3DFMT_X8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4,
+         {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, true),
     Make(D3DFMT_A8B8G8R8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, kRGBA, false),
     Make(D3DFMT_X8B8G8R8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false),
-    Make(D3DFMT_R5G6B5, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, true),
+    Make(D3DFMT_R5G6B5, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},
+         true),
     Make(D3DFMT_A1R5G5B5, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, kRGBA, false),
-    Make(D3DFMT_X1R5G5B5, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},
-         false),
+    Make(D3DFMT_X1R5G5B5, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2,
+         {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false),
     Make(D3DFMT_A4R4G4B4, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2, kRGBA, false),
-    Make(D3DFMT_X4R4G4B4, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},
-         false),
+    Make(D3DFMT_X4R4G4B4, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2,
+         {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false),
     Make(D3DFMT_A8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}, false),
     Make(D3DFMT_L8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, {GL_RED, GL_RED, GL_RED, GL_ONE}, false),
     Make(D3DFMT_A8L8, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2, {GL_RED, GL_RED, GL_RED, GL_GREEN}, false),
@@ -52,11 +54,16 @@ const TextureFormat* FindTextureFormat(D3DFORMAT format) {
 DepthFormat DepthFormatFor(D3DFORMAT format) {
     switch (format) {
     case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE: return {format, GL_DEPTH_COMPONENT16, false};
-    case D3DFMT_D24X8: return {format, GL_DEPTH_COMPONENT24, false};
-    case D3DFMT_D32: return {format, GL_DEPTH_COMPONENT32, false};
-    case D3DFMT_D32F_LOCKABLE: return {format, GL_DEPTH_COMPONENT32F, false};
-    default: return {format, GL_DEPTH24_STENCIL8, true}; // D24S8 and the stencil formats GL lacks
+    case D3DFMT_D16_LOCKABLE:
+        return {format, GL_DEPTH_COMPONENT16, false};
+    case D3DFMT_D24X8:
+        return {format, GL_DEPTH_COMPONENT24, false};
+    case D3DFMT_D32:
+        return {format, GL_DEPTH_COMPONENT32, false};
+    case D3DFMT_D32F_LOCKABLE:
+        return {format, GL_DEPTH_COMPONENT32F, false};
+    default:
+        return {format, GL_DEPTH24_STENCIL8, true}; // D24S8 and the stencil formats GL lacks
     }
 }
 
@@ -70,8 +77,10 @@ bool IsDepthFormat(D3DFORMAT format) {
     case D3DFMT_D24X4S4:
     case D3DFMT_D16:
     case D3DFMT_D32F_LOCKABLE:
-    case D3DFMT_D24FS8: return true;
-    default: return false;
+    case D3DFMT_D24FS8:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -83,8 +92,10 @@ bool IsBackBufferFormat(D3DFORMAT format) {
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5:
-    case D3DFMT_UNKNOWN: return true;
-    default: return false;
+    case D3DFMT_UNKNOWN:
+        return true;
+    default:
+        return false;
     }
 }
 

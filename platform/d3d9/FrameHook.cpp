@@ -12,8 +12,12 @@ FrameHook& Hook() {
 }
 } // namespace
 
-void SetFrameHook(FrameHook hook) { Hook() = std::move(hook); }
-bool HasFrameHook() { return static_cast<bool>(Hook()); }
+void SetFrameHook(FrameHook hook) {
+    Hook() = std::move(hook);
+}
+bool HasFrameHook() {
+    return static_cast<bool>(Hook());
+}
 void CallFrameHook(int width, int height, const std::uint8_t* pixels) {
     if (Hook()) Hook()(width, height, pixels);
 }
@@ -34,4 +38,3 @@ std::vector<std::uint8_t> ReadStencilBuffer(IDirect3DDevice9* device) {
 }
 
 } // namespace platform
-

@@ -19,7 +19,8 @@ EGLDisplay SurfacelessDisplay(std::string& error) {
         return display;
     }
     tried = true;
-    EGLDisplay candidate = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLDisplay candidate =
+        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (candidate == EGL_NO_DISPLAY || !eglInitialize(candidate, &major, &minor)) {
         error = "EGL surfaceless platform unavailable";
@@ -29,7 +30,9 @@ EGLDisplay SurfacelessDisplay(std::string& error) {
     return display;
 }
 
-bool HasGl33() { return epoxy_gl_version() >= 33; }
+bool HasGl33() {
+    return epoxy_gl_version() >= 33;
+}
 
 } // namespace
 

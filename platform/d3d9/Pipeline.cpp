@@ -42,12 +42,14 @@ unsigned GroupOf(DWORD state) {
     case D3DRS_DESTBLENDALPHA:
     case D3DRS_BLENDOPALPHA:
     case D3DRS_BLENDFACTOR:
-    case D3DRS_COLORWRITEENABLE: return DirtyBlend;
+    case D3DRS_COLORWRITEENABLE:
+        return DirtyBlend;
     case D3DRS_ZENABLE:
     case D3DRS_ZFUNC:
     case D3DRS_ZWRITEENABLE:
     case D3DRS_DEPTHBIAS:
-    case D3DRS_SLOPESCALEDEPTHBIAS: return DirtyDepth;
+    case D3DRS_SLOPESCALEDEPTHBIAS:
+        return DirtyDepth;
     case D3DRS_STENCILENABLE:
     case D3DRS_STENCILFAIL:
     case D3DRS_STENCILZFAIL:
@@ -60,9 +62,11 @@ unsigned GroupOf(DWORD state) {
     case D3DRS_CCW_STENCILFAIL:
     case D3DRS_CCW_STENCILZFAIL:
     case D3DRS_CCW_STENCILPASS:
-    case D3DRS_CCW_STENCILFUNC: return DirtyStencil;
+    case D3DRS_CCW_STENCILFUNC:
+        return DirtyStencil;
     case D3DRS_CULLMODE:
-    case D3DRS_FILLMODE: return DirtyRaster;
+    case D3DRS_FILLMODE:
+        return DirtyRaster;
     case D3DRS_LIGHTING:
     case D3DRS_NORMALIZENORMALS:
     case D3DRS_COLORVERTEX:
@@ -75,73 +79,115 @@ unsigned GroupOf(DWORD state) {
     case D3DRS_RANGEFOGENABLE:
     case D3DRS_SHADEMODE:
     case D3DRS_ALPHATESTENABLE:
-    case D3DRS_ALPHAFUNC: return DirtyKey;
-    default: return 0; // uniforms (colours, distances, reference values) are versioned instead
+    case D3DRS_ALPHAFUNC:
+        return DirtyKey;
+    default:
+        return 0; // uniforms (colours, distances, reference values) are versioned instead
     }
 }
 
 GLenum CompareFunc(DWORD func) {
     switch (func) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case D3DCMP_NEVER:
+        return GL_NEVER;
+    case D3DCMP_LESS:
+        return GL_LESS;
+    case D3DCMP_EQUAL:
+        return GL_EQUAL;
+    case D3DCMP_LESSEQUAL:
+        return GL_LEQUAL;
+    case D3DCMP_GREATER:
+        return GL_GREATER;
+    case D3DCMP_NOTEQUAL:
+        return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
     }
 }
 
 GLenum BlendFactor(DWORD blend) {
     switch (blend) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
-    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
-    default: return GL_ONE;
+    case D3DBLEND_ZERO:
+        return GL_ZERO;
+    case D3DBLEND_ONE:
+        return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR:
+        return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
+    default:
+        return GL_ONE;
     }
 }
 
 GLenum BlendEquation(DWORD op) {
     switch (op) {
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case D3DBLENDOP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+        return GL_MIN;
+    case D3DBLENDOP_MAX:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
     }
 }
 
 GLenum StencilOp(DWORD op) {
     switch (op) {
-    case D3DSTENCILOP_ZERO: return GL_ZERO;
-    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-    case D3DSTENCILOP_INCRSAT: return GL_INCR;
-    case D3DSTENCILOP_DECRSAT: return GL_DECR;
-    case D3DSTENCILOP_INVERT: return GL_INVERT;
-    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+    case D3DSTENCILOP_ZERO:
+        return GL_ZERO;
+    case D3DSTENCILOP_REPLACE:
+        return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT:
+        return GL_INCR;
+    case D3DSTENCILOP_DECRSAT:
+        return GL_DECR;
+    case D3DSTENCILOP_INVERT:
+        return GL_INVERT;
+    case D3DSTENCILOP_INCR:
+        return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
     }
 }
 
 GLenum AddressMode(DWORD mode) {
     switch (mode) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3DTADDRESS_MIRRORONCE: return epoxy_gl_version() >= 44 ? GL_MIRROR_CLAMP_TO_EDGE : GL_MIRRORED_REPEAT;
-    default: return GL_REPEAT;
+    case D3DTADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+        return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE:
+        return epoxy_gl_version() >= 44 ? GL_MIRROR_CLAMP_TO_EDGE : GL_MIRRORED_REPEAT;
+    default:
+        return GL_REPEAT;
     }
 }
 
@@ -156,13 +202,15 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     D3DMATRIX r{};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+            r.m[i][j] =
+                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
     return r;
 }
 
 // The inverse transpose of the upper 3 × 3 of m, row-major: normals times it stay normal.
 void NormalMatrix(const D3DMATRIX& m, float out[9]) {
-    const float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31, h = m._32, i = m._33;
+    const float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31, h = m._32,
+                i = m._33;
     const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
     const float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
     const float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
@@ -171,7 +219,8 @@ void NormalMatrix(const D3DMATRIX& m, float out[9]) {
     // inverse = adjugate / det with adjugate = cofactors transposed; its transpose is the
     // cofactor matrix itself.
     const float cof[9] = {A, B, C, D, E, F, G, H, I};
-    for (int k = 0; k < 9; ++k) out[k] = cof[k] * s;
+    for (int k = 0; k < 9; ++k)
+        out[k] = cof[k] * s;
 }
 
 struct Vec3 {
@@ -213,8 +262,8 @@ struct Program {
     GLuint Name = 0;
     GLint WorldView = -1, Projection = -1, NormalMatrix = -1, Screen = -1, PixelOffset = -1;
     GLint MatDiffuse = -1, MatAmbient = -1, MatEmissive = -1, Ambient = -1;
-    GLint LightDiffuse = -1, LightAmbient = -1, LightPosition = -1, LightDirection = -1, LightAttenuation = -1,
-          LightSpot = -1;
+    GLint LightDiffuse = -1, LightAmbient = -1, LightPosition = -1, LightDirection = -1,
+          LightAttenuation = -1, LightSpot = -1;
     GLint TexMatrix = -1, FogParams = -1, FogColour = -1, TFactor = -1, AlphaRef = -1;
     std::vector<std::pair<GLint, PixelShaderConstant>> Constants;
     // The versions of each uniform group this program last received.
@@ -255,10 +304,13 @@ struct Pipeline::Impl {
     HRESULT Prepare(VertexLayout& layout);
 };
 
-Pipeline::Pipeline(Device& device) : Self(std::make_unique<Impl>(device)) { Self->Build(); }
+Pipeline::Pipeline(Device& device) : Self(std::make_unique<Impl>(device)) {
+    Self->Build();
+}
 
 Pipeline::~Pipeline() {
-    for (auto& [key, program] : Self->Programs) glDeleteProgram(program.Name);
+    for (auto& [key, program] : Self->Programs)
+        glDeleteProgram(program.Name);
     glDeleteVertexArrays(1, &Self->VertexArray);
     glDeleteBuffers(1, &Self->UploadVertices);
     glDeleteBuffers(1, &Self->UploadIndices);
@@ -276,14 +328,19 @@ void Pipeline::Impl::Build() {
 void Pipeline::RenderStateChanged(DWORD state) {
     Self->DirtyFlags |= GroupOf(state);
     switch (state) {
-    case D3DRS_AMBIENT: ++Self->LightingVersion; break;
+    case D3DRS_AMBIENT:
+        ++Self->LightingVersion;
+        break;
     case D3DRS_FOGCOLOR:
     case D3DRS_FOGSTART:
     case D3DRS_FOGEND:
     case D3DRS_FOGDENSITY:
     case D3DRS_TEXTUREFACTOR:
-    case D3DRS_ALPHAREF: ++Self->MiscVersion; break;
-    default: break;
+    case D3DRS_ALPHAREF:
+        ++Self->MiscVersion;
+        break;
+    default:
+        break;
     }
 }
 void Pipeline::TransformChanged() {
@@ -294,10 +351,18 @@ void Pipeline::LightingChanged() {
     ++Self->LightingVersion;
     Self->DirtyFlags |= DirtyKey;
 }
-void Pipeline::StagesChanged() { Self->DirtyFlags |= DirtyKey; }
-void Pipeline::SamplerChanged(DWORD sampler) { Self->SamplerDirty |= 1u << sampler; }
-void Pipeline::TexturesChanged() { Self->DirtyFlags |= DirtyTextures | DirtyKey; }
-void Pipeline::StreamChanged() { Self->DirtyFlags |= DirtyStream | DirtyKey; }
+void Pipeline::StagesChanged() {
+    Self->DirtyFlags |= DirtyKey;
+}
+void Pipeline::SamplerChanged(DWORD sampler) {
+    Self->SamplerDirty |= 1u << sampler;
+}
+void Pipeline::TexturesChanged() {
+    Self->DirtyFlags |= DirtyTextures | DirtyKey;
+}
+void Pipeline::StreamChanged() {
+    Self->DirtyFlags |= DirtyStream | DirtyKey;
+}
 void Pipeline::ViewportChanged() {
     ++Self->ViewportVersion;
     Self->DirtyFlags |= DirtyViewport;
@@ -313,7 +378,9 @@ void Pipeline::InvalidateAll() {
     Self->BoundBase = ~std::size_t{0};
     Self->BoundIndices = 0;
 }
-std::size_t Pipeline::CachedPrograms() const { return Self->Programs.size(); }
+std::size_t Pipeline::CachedPrograms() const {
+    return Self->Programs.size();
+}
 
 FixedFunctionKey Pipeline::Impl::MakeKey(const VertexLayout& layout) const {
     const DeviceState& s = Dev.State;
@@ -448,9 +515,8 @@ Program* Pipeline::Impl::ProgramFor(const FixedFunctionKey& key) {
             glGetActiveUniform(p.Name, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
             if (type != GL_SAMPLER_2D) continue;
             const std::size_t length = std::strlen(name);
-            const int unit = length > 0 && name[length - 1] >= '0' && name[length - 1] <= '9'
-                                 ? name[length - 1] - '0'
-                                 : 0;
+            const int unit =
+                length > 0 && name[length - 1] >= '0' && name[length - 1] <= '9' ? name[length - 1] - '0' : 0;
             glUniform1i(loc(name), unit);
         }
         for (const PixelShaderConstant& c : shader->Source().Constants) {
@@ -470,7 +536,8 @@ void Pipeline::Impl::UploadUniforms(Program& p, const FixedFunctionKey& key) {
         const D3DVIEWPORT9& v = Dev.Viewport;
         const float w = static_cast<float>(v.Width), h = static_cast<float>(v.Height);
         glUniform4f(p.Screen, 2.0f / w, 2.0f / h, static_cast<float>(v.X), static_cast<float>(v.Y));
-        glUniform4f(p.PixelOffset, 2.0f * kPixelCentreShift / w, 2.0f * kPixelCentreShift / h, kPixelCentreShift, 0);
+        glUniform4f(p.PixelOffset, 2.0f * kPixelCentreShift / w, 2.0f * kPixelCentreShift / h,
+                    kPixelCentreShift, 0);
     }
     if (p.TransformSeen != TransformVersion) {
         p.TransformSeen = TransformVersion;
@@ -482,7 +549,8 @@ void Pipeline::Impl::UploadUniforms(Program& p, const FixedFunctionKey& key) {
         float normal[9];
         NormalMatrix(worldView, normal);
         glUniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, normal);
-        if (p.TexMatrix >= 0) glUniformMatrix4fv(p.TexMatrix, kUsedStages, GL_FALSE, &s.TextureMatrices[0]._11);
+        if (p.TexMatrix >= 0)
+            glUniformMatrix4fv(p.TexMatrix, kUsedStages, GL_FALSE, &s.TextureMatrices[0]._11);
     }
     if (key.Lighting && p.LightingSeen != LightingVersion) {
         p.LightingSeen = LightingVersion;
@@ -493,8 +561,9 @@ void Pipeline::Impl::UploadUniforms(Program& p, const FixedFunctionKey& key) {
         float ambient[4];
         Colour(rs[D3DRS_AMBIENT], ambient);
         glUniform4fv(p.Ambient, 1, ambient);
-        float diffuse[kMaxActiveLights * 4] = {}, amb[kMaxActiveLights * 4] = {}, pos[kMaxActiveLights * 4] = {},
-              dir[kMaxActiveLights * 4] = {}, att[kMaxActiveLights * 4] = {}, spot[kMaxActiveLights * 4] = {};
+        float diffuse[kMaxActiveLights * 4] = {}, amb[kMaxActiveLights * 4] = {},
+                                         pos[kMaxActiveLights * 4] = {}, dir[kMaxActiveLights * 4] = {},
+                                         att[kMaxActiveLights * 4] = {}, spot[kMaxActiveLights * 4] = {};
         int n = 0;
         for (const auto& [index, slot] : s.Lights) {
             if (!slot.Enabled || n >= static_cast<int>(kMaxActiveLights)) continue;
@@ -552,10 +621,18 @@ void Pipeline::Impl::UploadUniforms(Program& p, const FixedFunctionKey& key) {
         for (const auto& [location, c] : p.Constants) {
             const float* v = Dev.PixelShaderConstants.data() + c.Register * 4;
             switch (c.Components) {
-            case 1: glUniform1fv(location, 1, v); break;
-            case 2: glUniform2fv(location, 1, v); break;
-            case 3: glUniform3fv(location, 1, v); break;
-            default: glUniform4fv(location, 1, v); break;
+            case 1:
+                glUniform1fv(location, 1, v);
+                break;
+            case 2:
+                glUniform2fv(location, 1, v);
+                break;
+            case 3:
+                glUniform3fv(location, 1, v);
+                break;
+            default:
+                glUniform4fv(location, 1, v);
+                break;
             }
         }
     }
@@ -577,7 +654,8 @@ void Pipeline::Impl::ApplyFixedState() {
             if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
                 glBlendFuncSeparate(BlendFactor(src), BlendFactor(dst), BlendFactor(rs[D3DRS_SRCBLENDALPHA]),
                                     BlendFactor(rs[D3DRS_DESTBLENDALPHA]));
-                glBlendEquationSeparate(BlendEquation(rs[D3DRS_BLENDOP]), BlendEquation(rs[D3DRS_BLENDOPALPHA]));
+                glBlendEquationSeparate(BlendEquation(rs[D3DRS_BLENDOP]),
+                                        BlendEquation(rs[D3DRS_BLENDOPALPHA]));
             } else {
                 glBlendFunc(BlendFactor(src), BlendFactor(dst));
                 glBlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
@@ -589,8 +667,8 @@ void Pipeline::Impl::ApplyFixedState() {
             glDisable(GL_BLEND);
         }
         const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
-        glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
-                    mask & 8 ? GL_TRUE : GL_FALSE);
+        glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
+                    mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
     }
     if (DirtyFlags & DirtyDepth) {
         // Without a depth buffer GL's depth test passes everything, as Direct3D's does.
@@ -627,11 +705,12 @@ void Pipeline::Impl::ApplyFixedState() {
             if (rs[D3DRS_TWOSIDEDSTENCILMODE]) {
                 glStencilFuncSeparate(GL_BACK, CompareFunc(rs[D3DRS_CCW_STENCILFUNC]), ref, mask);
                 glStencilOpSeparate(GL_BACK, StencilOp(rs[D3DRS_CCW_STENCILFAIL]),
-                                    StencilOp(rs[D3DRS_CCW_STENCILZFAIL]), StencilOp(rs[D3DRS_CCW_STENCILPASS]));
+                                    StencilOp(rs[D3DRS_CCW_STENCILZFAIL]),
+                                    StencilOp(rs[D3DRS_CCW_STENCILPASS]));
             } else {
                 glStencilFuncSeparate(GL_BACK, CompareFunc(rs[D3DRS_STENCILFUNC]), ref, mask);
-                glStencilOpSeparate(GL_BACK, StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
-                                    StencilOp(rs[D3DRS_STENCILPASS]));
+                glStencilOpSeparate(GL_BACK, StencilOp(rs[D3DRS_STENCILFAIL]),
+                                    StencilOp(rs[D3DRS_STENCILZFAIL]), StencilOp(rs[D3DRS_STENCILPASS]));
             }
             glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
         } else {
@@ -641,7 +720,9 @@ void Pipeline::Impl::ApplyFixedState() {
     if (DirtyFlags & DirtyRaster) {
         glDisable(GL_SCISSOR_TEST);
         switch (rs[D3DRS_CULLMODE]) {
-        case D3DCULL_NONE: glDisable(GL_CULL_FACE); break;
+        case D3DCULL_NONE:
+            glDisable(GL_CULL_FACE);
+            break;
         case D3DCULL_CW:
             glEnable(GL_CULL_FACE);
             glCullFace(GL_FRONT); // Direct3D's clockwise faces are GL's front faces here
@@ -652,9 +733,15 @@ void Pipeline::Impl::ApplyFixedState() {
             break;
         }
         switch (rs[D3DRS_FILLMODE]) {
-        case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-        case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-        default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+        case D3DFILL_POINT:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+            break;
+        case D3DFILL_WIREFRAME:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            break;
+        default:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            break;
         }
     }
     if (DirtyFlags & DirtyViewport) {
@@ -681,9 +768,15 @@ void Pipeline::Impl::ApplySamplers() {
         glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
         GLint minFilter;
         switch (s[D3DSAMP_MIPFILTER]) {
-        case D3DTEXF_NONE: minFilter = minLinear ? GL_LINEAR : GL_NEAREST; break; // top level only
-        case D3DTEXF_POINT: minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
-        default: minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
+        case D3DTEXF_NONE:
+            minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+            break; // top level only
+        case D3DTEXF_POINT:
+            minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+            break;
+        default:
+            minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+            break;
         }
         glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
         glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatFromBits(s[D3DSAMP_MIPMAPLODBIAS]));
@@ -720,10 +813,13 @@ void Pipeline::Impl::SetVertexPointers(const VertexLayout& layout, GLuint buffer
     BoundFVF = Dev.State.FVF;
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     const GLsizei s = static_cast<GLsizei>(stride);
-    auto at = [base](int offset) { return reinterpret_cast<const void*>(base + static_cast<std::size_t>(offset)); };
+    auto at = [base](int offset) {
+        return reinterpret_cast<const void*>(base + static_cast<std::size_t>(offset));
+    };
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, layout.Pretransformed ? 4 : 3, GL_FLOAT, GL_FALSE, s, at(layout.Position));
-    auto optional = [&](GLuint index, int offset, GLint size, GLenum type, GLboolean normalised, float fallback) {
+    auto optional = [&](GLuint index, int offset, GLint size, GLenum type, GLboolean normalised,
+                        float fallback) {
         if (offset >= 0) {
             glEnableVertexAttribArray(index);
             glVertexAttribPointer(index, size, type, normalised, s, at(offset));
@@ -773,13 +869,26 @@ struct PrimitiveShape {
 bool ShapeOf(D3DPRIMITIVETYPE type, UINT primitives, PrimitiveShape& shape) {
     const auto n = static_cast<GLsizei>(primitives);
     switch (type) {
-    case D3DPT_POINTLIST: shape = {GL_POINTS, n}; return true;
-    case D3DPT_LINELIST: shape = {GL_LINES, n * 2}; return true;
-    case D3DPT_LINESTRIP: shape = {GL_LINE_STRIP, n + 1}; return true;
-    case D3DPT_TRIANGLELIST: shape = {GL_TRIANGLES, n * 3}; return true;
-    case D3DPT_TRIANGLESTRIP: shape = {GL_TRIANGLE_STRIP, n + 2}; return true;
-    case D3DPT_TRIANGLEFAN: shape = {GL_TRIANGLE_FAN, n + 2}; return true;
-    default: return false;
+    case D3DPT_POINTLIST:
+        shape = {GL_POINTS, n};
+        return true;
+    case D3DPT_LINELIST:
+        shape = {GL_LINES, n * 2};
+        return true;
+    case D3DPT_LINESTRIP:
+        shape = {GL_LINE_STRIP, n + 1};
+        return true;
+    case D3DPT_TRIANGLELIST:
+        shape = {GL_TRIANGLES, n * 3};
+        return true;
+    case D3DPT_TRIANGLESTRIP:
+        shape = {GL_TRIANGLE_STRIP, n + 2};
+        return true;
+    case D3DPT_TRIANGLEFAN:
+        shape = {GL_TRIANGLE_FAN, n + 2};
+        return true;
+    default:
+        return false;
     }
 }
 

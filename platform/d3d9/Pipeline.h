@@ -38,9 +38,11 @@ public:
     // Draws from the bound stream and index buffer, or from client memory (the …UP calls).
     HRESULT DrawArrays(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount);
     HRESULT DrawIndexed(D3DPRIMITIVETYPE type, INT baseVertex, UINT startIndex, UINT primitiveCount);
-    HRESULT DrawArraysFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride);
-    HRESULT DrawIndexedFromMemory(D3DPRIMITIVETYPE type, UINT numVertices, UINT primitiveCount, const void* indices,
-                                  D3DFORMAT indexFormat, const void* vertices, UINT stride);
+    HRESULT DrawArraysFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                                 UINT stride);
+    HRESULT DrawIndexedFromMemory(D3DPRIMITIVETYPE type, UINT numVertices, UINT primitiveCount,
+                                  const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                  UINT stride);
 
     // A pixel shader's fragment program must compile; checked when the shader is created.
     static bool FragmentCompiles(const PixelShaderCode& code);

@@ -21,9 +21,12 @@ HRESULT DeviceOf(const DeviceCore& core, IDirect3DDevice9** device) {
 
 Surface::Surface(IUnknown* container, std::shared_ptr<DeviceCore> core, Texture* texture, UINT level,
                  const D3DSURFACE_DESC& desc)
-    : Container(container), Core(std::move(core)), OwnerTexture(texture), LevelIndex(level), Description(desc) {}
+    : Container(container), Core(std::move(core)), OwnerTexture(texture), LevelIndex(level),
+      Description(desc) {}
 
-HRESULT Surface::GetDevice(IDirect3DDevice9** device) { return DeviceOf(*Core, device); }
+HRESULT Surface::GetDevice(IDirect3DDevice9** device) {
+    return DeviceOf(*Core, device);
+}
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;
@@ -41,7 +44,9 @@ HRESULT Surface::UnlockRect() {
     return OwnerTexture->UnlockRect(LevelIndex);
 }
 
-std::uint32_t Surface::GlTexture() const { return OwnerTexture ? OwnerTexture->GlName() : BackBufferTexture; }
+std::uint32_t Surface::GlTexture() const {
+    return OwnerTexture ? OwnerTexture->GlName() : BackBufferTexture;
+}
 
 void Surface::SetBackBuffer(std::uint32_t glTexture, const D3DSURFACE_DESC& desc) {
     BackBufferTexture = glTexture;
@@ -50,14 +55,15 @@ void Surface::SetBackBuffer(std::uint32_t glTexture, const D3DSURFACE_DESC& desc
 
 // Texture
 
-HRESULT Texture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UINT height, UINT levels, DWORD usage,
-                        D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
+HRESULT Texture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UINT height, UINT levels,
+                        DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
     const TextureFormat* f = FindTextureFormat(format);
     if (!f || width == 0 || height == 0) return D3DERR_INVALIDCALL;
     const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
     if (renderTarget && (!f->RenderTarget || pool != D3DPOOL_DEFAULT)) return D3DERR_INVALIDCALL;
     UINT fullChain = 1;
-    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++fullChain;
+    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+        ++fullChain;
     if (levels == 0 || levels > fullChain) levels = fullChain;
 
     auto made = std::make_unique<Texture>(core, *f, usage, pool);
@@ -77,7 +83,8 @@ HRESULT Texture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UIN
         // Every new texture and render target starts as transparent black.
         std::vector<std::uint8_t> zeros(static_cast<std::size_t>(w) * h * f->BytesPerPixel, 0);
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(f->InternalFormat),
-                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, f->PixelFormat, f->PixelType, zeros.data());
+                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, f->PixelFormat, f->PixelType,
+                     zeros.data());
         if (!renderTarget) level.Pixels = std::move(zeros);
         level.LevelSurface = std::make_unique<Surface>(made.get(), core, made.get(), i, made->DescOf(level));
         w = std::max(1u, w / 2);
@@ -95,7 +102,9 @@ Texture::~Texture() {
     if (Name) glDeleteTextures(1, &Name);
 }
 
-HRESULT Texture::GetDevice(IDirect3DDevice9** device) { return DeviceOf(*Core, device); }
+HRESULT Texture::GetDevice(IDirect3DDevice9** device) {
+    return DeviceOf(*Core, device);
+}
 
 D3DSURFACE_DESC Texture::DescOf(const Level& level) const {
     D3DSURFACE_DESC desc{};
@@ -129,9 +138,11 @@ HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const REC
     std::size_t offset = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->right > static_cast<LONG>(level.Width) ||
-            rect->bottom > static_cast<LONG>(level.Height) || rect->left >= rect->right || rect->top >= rect->bottom)
+            rect->bottom > static_cast<LONG>(level.Height) || rect->left >= rect->right ||
+            rect->top >= rect->bottom)
             return D3DERR_INVALIDCALL;
-        offset = static_cast<std::size_t>(rect->top) * pitch + static_cast<std::size_t>(rect->left) * Format.BytesPerPixel;
+        offset = static_cast<std::size_t>(rect->top) * pitch +
+                 static_cast<std::size_t>(rect->left) * Format.BytesPerPixel;
     }
     level.Locked = true;
     level.ReadOnly = (flags & D3DLOCK_READONLY) != 0;
@@ -156,7 +167,8 @@ void Texture::Upload(UINT levelIndex) {
     glBindTexture(GL_TEXTURE_2D, Name);
     // Row 0 of the data is v = 0 and stays GL row 0: textures are kept top-down (Device.h).
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), 0, 0, static_cast<GLsizei>(level.Width),
-                    static_cast<GLsizei>(level.Height), Format.PixelFormat, Format.PixelType, level.Pixels.data());
+                    static_cast<GLsizei>(level.Height), Format.PixelFormat, Format.PixelType,
+                    level.Pixels.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
@@ -211,7 +223,9 @@ HRESULT BufferStorage::Unlock() {
     return D3D_OK;
 }
 
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device) { return DeviceOf(*Core, device); }
+HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device) {
+    return DeviceOf(*Core, device);
+}
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;
@@ -219,7 +233,9 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
     return D3D_OK;
 }
 
-HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** device) { return DeviceOf(*Core, device); }
+HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** device) {
+    return DeviceOf(*Core, device);
+}
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;
@@ -227,6 +243,8 @@ HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     return D3D_OK;
 }
 
-HRESULT PixelShader::GetDevice(IDirect3DDevice9** device) { return DeviceOf(*Core, device); }
+HRESULT PixelShader::GetDevice(IDirect3DDevice9** device) {
+    return DeviceOf(*Core, device);
+}
 
 } // namespace d3d9

@@ -60,8 +60,8 @@ private:
 
 class Texture final : public RefCounted<IDirect3DTexture9> {
 public:
-    static HRESULT Create(const std::shared_ptr<DeviceCore>& core, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+    static HRESULT Create(const std::shared_ptr<DeviceCore>& core, UINT width, UINT height, UINT levels,
+                          DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
     Texture(std::shared_ptr<DeviceCore> core, const TextureFormat& format, DWORD usage, D3DPOOL pool);
     ~Texture() override;
 

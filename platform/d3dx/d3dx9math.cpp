@@ -63,11 +63,17 @@ bool D3DXMATRIX::operator==(const D3DXMATRIX& other) const {
     return true;
 }
 
-float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
+float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
+    return a->x * b->x + a->y * b->y + a->z * b->z;
+}
 
-float D3DXVec3LengthSq(const D3DXVECTOR3* v) { return D3DXVec3Dot(v, v); }
+float D3DXVec3LengthSq(const D3DXVECTOR3* v) {
+    return D3DXVec3Dot(v, v);
+}
 
-float D3DXVec3Length(const D3DXVECTOR3* v) { return std::sqrt(D3DXVec3LengthSq(v)); }
+float D3DXVec3Length(const D3DXVECTOR3* v) {
+    return std::sqrt(D3DXVec3LengthSq(v));
+}
 
 D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
     // Computed into a temporary: out may be a or b.
@@ -107,7 +113,8 @@ D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
 }
 
 D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
-    *out = D3DXVECTOR3(v->x * m->_11 + v->y * m->_21 + v->z * m->_31, v->x * m->_12 + v->y * m->_22 + v->z * m->_32,
+    *out = D3DXVECTOR3(v->x * m->_11 + v->y * m->_21 + v->z * m->_31,
+                       v->x * m->_12 + v->y * m->_22 + v->z * m->_32,
                        v->x * m->_13 + v->y * m->_23 + v->z * m->_33);
     return out;
 }
@@ -152,7 +159,8 @@ D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXM
 D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* out, const D3DXMATRIX* m) {
     D3DXMATRIX r;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.m[i][j] = m->m[j][i];
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = m->m[j][i];
     *out = r;
     return out;
 }
@@ -162,7 +170,8 @@ namespace {
 // Cofactor expansion of the 4 × 4 matrix: the adjugate (transposed cofactors) and determinant.
 float Adjugate(const D3DXMATRIX& a, D3DXMATRIX& adj) {
     float m[16];
-    for (int i = 0; i < 16; ++i) m[i] = a.m[i / 4][i % 4];
+    for (int i = 0; i < 16; ++i)
+        m[i] = a.m[i / 4][i % 4];
     float inv[16];
     inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
              m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
@@ -196,7 +205,8 @@ float Adjugate(const D3DXMATRIX& a, D3DXMATRIX& adj) {
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
     inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
               m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-    for (int i = 0; i < 16; ++i) adj.m[i / 4][i % 4] = inv[i];
+    for (int i = 0; i < 16; ++i)
+        adj.m[i / 4][i % 4] = inv[i];
     return m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
 }
 
@@ -214,7 +224,8 @@ D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMAT
     if (det == 0.0f) return nullptr;
     const float s = 1.0f / det;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) adj.m[i][j] *= s;
+        for (int j = 0; j < 4; ++j)
+            adj.m[i][j] *= s;
     *out = adj;
     return out;
 }
@@ -275,8 +286,8 @@ D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3
     D3DXVec3Cross(&t, up, &zaxis);
     D3DXVec3Normalize(&xaxis, &t);
     D3DXVec3Cross(&yaxis, &zaxis, &xaxis);
-    *out = D3DXMATRIX(xaxis.x, yaxis.x, zaxis.x, 0, xaxis.y, yaxis.y, zaxis.y, 0, xaxis.z, yaxis.z, zaxis.z, 0,
-                      -D3DXVec3Dot(&xaxis, eye), -D3DXVec3Dot(&yaxis, eye), -D3DXVec3Dot(&zaxis, eye), 1);
+    *out = D3DXMATRIX(xaxis.x, yaxis.x, zaxis.x, 0, xaxis.y, yaxis.y, zaxis.y, 0, xaxis.z, yaxis.z, zaxis.z,
+                      0, -D3DXVec3Dot(&xaxis, eye), -D3DXVec3Dot(&yaxis, eye), -D3DXVec3Dot(&zaxis, eye), 1);
     return out;
 }
 
@@ -296,19 +307,21 @@ D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float width, float height, float 
 
 D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, float l, float r, float b, float t, float zNear,
                                        float zFar) {
-    *out = D3DXMATRIX(2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, 1 / (zFar - zNear), 0, (l + r) / (l - r),
-                      (t + b) / (b - t), zNear / (zNear - zFar), 1);
+    *out = D3DXMATRIX(2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, 1 / (zFar - zNear), 0,
+                      (l + r) / (l - r), (t + b) / (b - t), zNear / (zNear - zFar), 1);
     return out;
 }
 
-D3DXMATRIX* D3DXMatrixTransformation2D(D3DXMATRIX* out, const D3DXVECTOR2* scalingCenter, float scalingRotation,
-                                       const D3DXVECTOR2* scaling, const D3DXVECTOR2* rotationCenter, float rotation,
+D3DXMATRIX* D3DXMatrixTransformation2D(D3DXMATRIX* out, const D3DXVECTOR2* scalingCenter,
+                                       float scalingRotation, const D3DXVECTOR2* scaling,
+                                       const D3DXVECTOR2* rotationCenter, float rotation,
                                        const D3DXVECTOR2* translation) {
     // M = Msc⁻¹ × Msr⁻¹ × Ms × Msr × Msc × Mrc⁻¹ × Mr × Mrc × Mt
     D3DXMATRIX m, t;
     D3DXMatrixIdentity(&m);
     if (scaling) {
-        const float cx = scalingCenter ? scalingCenter->x : 0.0f, cy = scalingCenter ? scalingCenter->y : 0.0f;
+        const float cx = scalingCenter ? scalingCenter->x : 0.0f,
+                    cy = scalingCenter ? scalingCenter->y : 0.0f;
         D3DXMatrixTranslation(&t, -cx, -cy, 0);
         m *= t;
         D3DXMatrixRotationZ(&t, -scalingRotation);
@@ -320,7 +333,8 @@ D3DXMATRIX* D3DXMatrixTransformation2D(D3DXMATRIX* out, const D3DXVECTOR2* scali
         D3DXMatrixTranslation(&t, cx, cy, 0);
         m *= t;
     }
-    const float rx = rotationCenter ? rotationCenter->x : 0.0f, ry = rotationCenter ? rotationCenter->y : 0.0f;
+    const float rx = rotationCenter ? rotationCenter->x : 0.0f,
+                ry = rotationCenter ? rotationCenter->y : 0.0f;
     D3DXMatrixTranslation(&t, -rx, -ry, 0);
     m *= t;
     D3DXMatrixRotationZ(&t, rotation);

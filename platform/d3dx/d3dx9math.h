@@ -7,8 +7,12 @@
 
 constexpr float D3DX_PI = 3.141592654f;
 
-constexpr float D3DXToRadian(float degree) { return degree * (D3DX_PI / 180.0f); }
-constexpr float D3DXToDegree(float radian) { return radian * (180.0f / D3DX_PI); }
+constexpr float D3DXToRadian(float degree) {
+    return degree * (D3DX_PI / 180.0f);
+}
+constexpr float D3DXToDegree(float radian) {
+    return radian * (180.0f / D3DX_PI);
+}
 
 struct D3DXVECTOR2 {
     D3DXVECTOR2() = default;
@@ -58,8 +62,8 @@ struct D3DXCOLOR {
 struct D3DXMATRIX : D3DMATRIX {
     D3DXMATRIX() : D3DMATRIX{} {}
     D3DXMATRIX(const D3DMATRIX& m) : D3DMATRIX(m) {}
-    D3DXMATRIX(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24, float m31,
-               float m32, float m33, float m34, float m41, float m42, float m43, float m44);
+    D3DXMATRIX(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
+               float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44);
     float& operator()(unsigned row, unsigned column) { return m[row][column]; }
     float operator()(unsigned row, unsigned column) const { return m[row][column]; }
     D3DXMATRIX operator*(const D3DXMATRIX& other) const;
@@ -68,9 +72,15 @@ struct D3DXMATRIX : D3DMATRIX {
 };
 
 // The helpers of the engine's D3DX declarations: values built from their parts.
-inline D3DXVECTOR2 D3DXVector2(float x, float y) { return {x, y}; }
-inline D3DXVECTOR3 D3DXVector3(float x, float y, float z) { return {x, y, z}; }
-inline D3DXCOLOR D3DXColor(float r, float g, float b, float a) { return {r, g, b, a}; }
+inline D3DXVECTOR2 D3DXVector2(float x, float y) {
+    return {x, y};
+}
+inline D3DXVECTOR3 D3DXVector3(float x, float y, float z) {
+    return {x, y, z};
+}
+inline D3DXCOLOR D3DXColor(float r, float g, float b, float a) {
+    return {r, g, b, a};
+}
 
 float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 float D3DXVec3Length(const D3DXVECTOR3* v);
@@ -113,6 +123,7 @@ D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, float left, float right,
                                        float zNear, float zFar);
 // Scaling about a centre (along axes turned by scalingRotation), rotation about a centre, then
 // translation, in the x-y plane; null arguments stand for no such step.
-D3DXMATRIX* D3DXMatrixTransformation2D(D3DXMATRIX* out, const D3DXVECTOR2* scalingCenter, float scalingRotation,
-                                       const D3DXVECTOR2* scaling, const D3DXVECTOR2* rotationCenter, float rotation,
+D3DXMATRIX* D3DXMatrixTransformation2D(D3DXMATRIX* out, const D3DXVECTOR2* scalingCenter,
+                                       float scalingRotation, const D3DXVECTOR2* scaling,
+                                       const D3DXVECTOR2* rotationCenter, float rotation,
                                        const D3DXVECTOR2* translation);

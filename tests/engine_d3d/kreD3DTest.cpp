@@ -32,7 +32,8 @@ protected:
         wc.lpfnWndProc = TestWindowProc;
         wc.lpszClassName = "kreD3DTest";
         RegisterClassExA(&wc);
-        Window = CreateWindowExA(0, "kreD3DTest", "Test", 0, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+        Window =
+            CreateWindowExA(0, "kreD3DTest", "Test", 0, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(Window, nullptr);
         RECT client{};
         GetClientRect(Window, &client);
@@ -54,8 +55,8 @@ protected:
     };
 
     void Create(const Options& o) {
-        D3D = std::make_unique<TkreD3D>(Window, 64, 48, 60, true, o.FullScreen, o.Hardware, true, o.Stencil, o.VSync,
-                                        true, 0);
+        D3D = std::make_unique<TkreD3D>(Window, 64, 48, 60, true, o.FullScreen, o.Hardware, true, o.Stencil,
+                                        o.VSync, true, 0);
     }
 
     HWND Window = nullptr;
@@ -110,29 +111,29 @@ const std::vector<D3DFORMAT> kNoD32{D3DFMT_D16, D3DFMT_D24S8};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CreateChoices,
-    ::testing::Values(
-        CreateCase{"stencil_asked_and_available", false, true, true, false, kAll, false, 0, true, "", true,
-                   D3DFMT_D24S8, D3DPRESENT_INTERVAL_DEFAULT, 1},
-        CreateCase{"stencil_asked_none_available", false, true, true, false, kAll, true, 0, true, "", false,
-                   D3DFMT_D32, D3DPRESENT_INTERVAL_DEFAULT, 1},
-        CreateCase{"not_asked_D24S8_without_D32", false, false, true, false, kNoD32, false, 0, true, "", false,
-                   D3DFMT_D24S8, D3DPRESENT_INTERVAL_DEFAULT, 1},
-        CreateCase{"no_depth_format_at_all", false, false, true, false, std::vector<D3DFORMAT>{}, false, 0, true, "",
-                   false, D3DFMT_D15S1, D3DPRESENT_INTERVAL_DEFAULT, 1},
-        CreateCase{"full_screen_vsync", true, false, true, false, kAll, false, 0, true, "", false, D3DFMT_D32,
-                   D3DPRESENT_INTERVAL_ONE, 1},
-        CreateCase{"full_screen_NOVSYNC", true, false, true, true, kAll, false, 0, true, "", false, D3DFMT_D32,
-                   D3DPRESENT_INTERVAL_IMMEDIATE, 1},
-        CreateCase{"full_screen_vsync_off", true, false, false, false, kAll, false, 0, true, "", false, D3DFMT_D32,
-                   D3DPRESENT_INTERVAL_IMMEDIATE, 1},
-        CreateCase{"window_NOVSYNC_changes_nothing", false, false, true, true, kAll, false, 0, true, "", false,
-                   D3DFMT_D32, D3DPRESENT_INTERVAL_DEFAULT, 1},
-        CreateCase{"window_first_create_fails", false, true, true, false, kAll, false, 1, true, "", false,
-                   D3DFMT_D16, 0, 2},
-        CreateCase{"full_screen_first_create_fails", true, true, true, false, kAll, false, 1, true, "", true,
-                   D3DFMT_D24S8, D3DPRESENT_INTERVAL_ONE, 2},
-        CreateCase{"both_creates_fail", false, false, true, false, kAll, false, 2, false, "D3D device create error.",
-                   false, D3DFMT_D16, 0, 2}),
+    ::testing::Values(CreateCase{"stencil_asked_and_available", false, true, true, false, kAll, false, 0,
+                                 true, "", true, D3DFMT_D24S8, D3DPRESENT_INTERVAL_DEFAULT, 1},
+                      CreateCase{"stencil_asked_none_available", false, true, true, false, kAll, true, 0,
+                                 true, "", false, D3DFMT_D32, D3DPRESENT_INTERVAL_DEFAULT, 1},
+                      CreateCase{"not_asked_D24S8_without_D32", false, false, true, false, kNoD32, false, 0,
+                                 true, "", false, D3DFMT_D24S8, D3DPRESENT_INTERVAL_DEFAULT, 1},
+                      CreateCase{"no_depth_format_at_all", false, false, true, false,
+                                 std::vector<D3DFORMAT>{}, false, 0, true, "", false, D3DFMT_D15S1,
+                                 D3DPRESENT_INTERVAL_DEFAULT, 1},
+                      CreateCase{"full_screen_vsync", true, false, true, false, kAll, false, 0, true, "",
+                                 false, D3DFMT_D32, D3DPRESENT_INTERVAL_ONE, 1},
+                      CreateCase{"full_screen_NOVSYNC", true, false, true, true, kAll, false, 0, true, "",
+                                 false, D3DFMT_D32, D3DPRESENT_INTERVAL_IMMEDIATE, 1},
+                      CreateCase{"full_screen_vsync_off", true, false, false, false, kAll, false, 0, true, "",
+                                 false, D3DFMT_D32, D3DPRESENT_INTERVAL_IMMEDIATE, 1},
+                      CreateCase{"window_NOVSYNC_changes_nothing", false, false, true, true, kAll, false, 0,
+                                 true, "", false, D3DFMT_D32, D3DPRESENT_INTERVAL_DEFAULT, 1},
+                      CreateCase{"window_first_create_fails", false, true, true, false, kAll, false, 1, true,
+                                 "", false, D3DFMT_D16, 0, 2},
+                      CreateCase{"full_screen_first_create_fails", true, true, true, false, kAll, false, 1,
+                                 true, "", true, D3DFMT_D24S8, D3DPRESENT_INTERVAL_ONE, 2},
+                      CreateCase{"both_creates_fail", false, false, true, false, kAll, false, 2, false,
+                                 "D3D device create error.", false, D3DFMT_D16, 0, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(D3DWrapper, WindowedFallbackSet) {
@@ -201,7 +202,7 @@ TEST_F(D3DWrapper, VertexProcessingChoice) {
         Create({false, false, true, c.Hardware});
         ASSERT_TRUE(D3D->Success) << D3D->ErrorText;
         EXPECT_EQ(d3d9test::CreateDeviceLog().front().BehaviorFlags, c.Flags);
-        EXPECT_TRUE(D3D->TwoSidedStencil || c.FailCaps); // read with the first caps
+        EXPECT_TRUE(D3D->TwoSidedStencil || c.FailCaps);              // read with the first caps
         EXPECT_EQ(D3D->Caps.PixelShaderVersion, D3DPS_VERSION(2, 0)); // read again after creation
         D3D.reset();
     }
@@ -244,7 +245,7 @@ TEST_F(D3DWrapper, UpdateViewWithAndWithoutAngles) {
     Create({});
     ASSERT_TRUE(D3D->Success);
     EXPECT_TRUE(SameMatrix(D3D->View, D3DXMATRIX())); // all zero before the first UpdateView
-    D3D->CameraYaw = 1.0f; // cleared by SetCameraPosition
+    D3D->CameraYaw = 1.0f;                            // cleared by SetCameraPosition
     D3D->SetCameraPosition(1, 2, -5);
     D3D->SetCameraTarget(0, 1, 0);
     D3D->UpdateView();
@@ -297,8 +298,10 @@ struct Show {
             D3DCOLOR c;
         };
         const float x = static_cast<float>(t % 48);
-        const V quad[4] = {{x, 10, 0.5f, 1, 0xFF00FF00}, {x + 16, 10, 0.5f, 1, 0xFF00FF00},
-                           {x, 30, 0.5f, 1, 0xFF0000FF}, {x + 16, 30, 0.5f, 1, 0xFF0000FF}};
+        const V quad[4] = {{x, 10, 0.5f, 1, 0xFF00FF00},
+                           {x + 16, 10, 0.5f, 1, 0xFF00FF00},
+                           {x, 30, 0.5f, 1, 0xFF0000FF},
+                           {x + 16, 30, 0.5f, 1, 0xFF0000FF}};
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
         device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
         device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
@@ -311,11 +314,12 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> RunShow(int lossAfterFrame) {
     platform::SetVirtualTime(1000);
     Show::FirstFrame = true;
     d3d9test::CurrentFaults().FailReset = 1; // the first reset is refused: the engine tries again
-    Engine = std::make_unique<TkreEngine>(nullptr, 64, 48, 0, true, "Test", Show::Update, Show::Render, false, true,
-                                          true, true, false, true, 0, 0);
+    Engine = std::make_unique<TkreEngine>(nullptr, 64, 48, 0, true, "Test", Show::Update, Show::Render, false,
+                                          true, true, true, false, true, 0, 0);
     EXPECT_TRUE(Engine->Success) << Engine->ErrorText;
     std::map<std::uint32_t, std::vector<std::uint8_t>> frames;
-    platform::SetFrameHook([&](int w, int h, const std::uint8_t* p) { frames[Engine->GameTime].assign(p, p + w * h * 4); });
+    platform::SetFrameHook(
+        [&](int w, int h, const std::uint8_t* p) { frames[Engine->GameTime].assign(p, p + w * h * 4); });
     for (int frame = 1; frame <= 8; ++frame) {
         platform::AdvanceClock(40);
         Engine->RenderFrame();
@@ -336,7 +340,8 @@ TEST_F(D3DWrapper, FirstFrameAfterRecoveryEqualsTheUninterruptedFrame) {
     // frame 6, at show time 240, is the first one after recovery.
     ASSERT_EQ(plain.size(), 8u);
     std::vector<std::uint32_t> times;
-    for (const auto& [time, pixels] : recovered) times.push_back(time);
+    for (const auto& [time, pixels] : recovered)
+        times.push_back(time);
     EXPECT_EQ(times, (std::vector<std::uint32_t>{40, 80, 240, 280, 320}));
     ASSERT_TRUE(recovered.count(240));
     EXPECT_TRUE(recovered.at(240) == plain.at(240));

@@ -42,7 +42,8 @@ TEST(D3DXMath, PerspectiveFovLH) {
     D3DXMatrixPerspectiveFovLH(&m, D3DX_PI / 4, 4.0f / 3.0f, 0.1f, 100.0f);
     const float yScale = 1.0f / std::tan(D3DX_PI / 8); // 2.4142137
     const float q = 100.0f / 99.9f;
-    ExpectMatrix(m, D3DXMATRIX(yScale * 0.75f, 0, 0, 0, 0, yScale, 0, 0, 0, 0, q, 1, 0, 0, -0.1f * q, 0), 1e-5f);
+    ExpectMatrix(m, D3DXMATRIX(yScale * 0.75f, 0, 0, 0, 0, yScale, 0, 0, 0, 0, q, 1, 0, 0, -0.1f * q, 0),
+                 1e-5f);
     EXPECT_NEAR(m._22, 2.4142137f, 1e-5f);
     EXPECT_NEAR(m._11, 1.8106601f, 1e-5f);
     // The near plane maps to depth 0, the far plane to 1.
@@ -144,7 +145,7 @@ TEST(D3DXMath, TransformsAndProducts) {
     D3DXMatrixScaling(&s, 2, 2, 2);
     D3DXMatrixMultiply(&m, &t, &s);
     EXPECT_EQ(*D3DXVec3TransformCoord(&out, &v, &m), D3DXVECTOR3(4, 6, 8));
-    D3DXMatrixMultiply(&m, &m, &m); // out may alias an input
+    D3DXMatrixMultiply(&m, &m, &m);     // out may alias an input
     EXPECT_EQ(m._41, 2 * 2 + 1 * 2.0f); // (2, 4, 6, 1) × (first column 2, 0, 0, 2)
 }
 

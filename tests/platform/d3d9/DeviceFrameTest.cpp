@@ -55,8 +55,8 @@ TEST_F(DeviceFrame, ClearFlagsNeedTheBuffersTheyName) {
     D3DPRESENT_PARAMETERS noDepth = Params;
     noDepth.EnableAutoDepthStencil = FALSE;
     RefPtr<IDirect3DDevice9> other;
-    ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &noDepth,
-                                     other.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                     &noDepth, other.ReleaseAndGetAddressOf()),
               D3D_OK);
     EXPECT_EQ(other->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL);
     DWORD z = 99;
@@ -104,8 +104,8 @@ TEST_F(DeviceFrame, ResetKeepsStateResourcesAndPicture) {
     Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     Device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(1, 2, 3), 1.0f, 0);
     RefPtr<IDirect3DTexture9> texture;
-    ASSERT_EQ(Device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, texture.ReleaseAndGetAddressOf(),
-                                    nullptr),
+    ASSERT_EQ(Device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                    texture.ReleaseAndGetAddressOf(), nullptr),
               D3D_OK);
     Device->SetTexture(0, texture.Get());
     d3d9test::LoseDevice(Device.Get());

@@ -17,8 +17,8 @@ TEST(LiveWindow, DevicePresentsIntoTheWindow) {
     wc.lpfnWndProc = WindowProc;
     wc.lpszClassName = "LiveWindowTest";
     RegisterClassExA(&wc);
-    HWND window = CreateWindowExA(0, "LiveWindowTest", "Test", WS_CAPTION | WS_SYSMENU, 0, 0, 96, 80, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "LiveWindowTest", "Test", WS_CAPTION | WS_SYSMENU, 0, 0, 96, 80, nullptr,
+                                  nullptr, nullptr, nullptr);
     if (!window) {
         platform::ShutdownWin32();
         platform::SetDisplayBackend(platform::DisplayBackend::Headless);

@@ -115,14 +115,15 @@ TEST_P(Culling, ClockwiseIsTheFrontFace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Culling,
-                         ::testing::Values(CullCase{D3DCULL_CCW, true, false}, CullCase{D3DCULL_CW, false, true},
+                         ::testing::Values(CullCase{D3DCULL_CCW, true, false},
+                                           CullCase{D3DCULL_CW, false, true},
                                            CullCase{D3DCULL_NONE, true, true}));
 
 TEST_F(Raster, WireframeDrawsEdgesOnly) {
     Device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
     DrawStrip(Device.Get(), kRhwColourFvf, RhwRect(8, 8, 56, 56, kRed));
     const Frame f = ReadBackBuffer();
-    EXPECT_EQ(f.At(32, 8), ColourOf(kRed)); // top edge
+    EXPECT_EQ(f.At(32, 8), ColourOf(kRed));      // top edge
     EXPECT_EQ(f.At(20, 32), (Rgba{0, 0, 0, 0})); // inside, away from the diagonal
 }
 
@@ -168,17 +169,27 @@ TEST_P(Blending, FollowsTheBlendEquation) {
 // Source (a 0x80 = 128/255): SRCALPHA/INVSRCALPHA gives s·a + d·(1 − a) per channel.
 INSTANTIATE_TEST_SUITE_P(
     Factors, Blending,
-    ::testing::Values(
-        BlendCase{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DCOLOR_ARGB(128, 255, 0, 100),
-                  D3DCOLOR_ARGB(255, 0, 255, 200),
-                  {128, 127, 150, ToByte(128 / 255.0f * 128 / 255.0f + 1.0f * (127 / 255.0f))}},
-        BlendCase{D3DBLEND_SRCCOLOR, D3DBLEND_DESTCOLOR, D3DCOLOR_ARGB(255, 128, 64, 0),
-                  D3DCOLOR_ARGB(255, 64, 128, 255),
-                  {ToByte((128.f * 128 + 64.f * 64) / 65025), ToByte((64.f * 64 + 128.f * 128) / 65025), 255, 255}},
-        BlendCase{D3DBLEND_ZERO, D3DBLEND_ONE, D3DCOLOR_ARGB(255, 255, 255, 255), D3DCOLOR_ARGB(255, 12, 34, 56),
-                  {12, 34, 56, 255}},
-        BlendCase{D3DBLEND_ONE, D3DBLEND_ZERO, D3DCOLOR_ARGB(77, 1, 2, 3), D3DCOLOR_ARGB(255, 12, 34, 56),
-                  {1, 2, 3, 77}}));
+    ::testing::Values(BlendCase{D3DBLEND_SRCALPHA,
+                                D3DBLEND_INVSRCALPHA,
+                                D3DCOLOR_ARGB(128, 255, 0, 100),
+                                D3DCOLOR_ARGB(255, 0, 255, 200),
+                                {128, 127, 150, ToByte(128 / 255.0f * 128 / 255.0f + 1.0f * (127 / 255.0f))}},
+                      BlendCase{D3DBLEND_SRCCOLOR,
+                                D3DBLEND_DESTCOLOR,
+                                D3DCOLOR_ARGB(255, 128, 64, 0),
+                                D3DCOLOR_ARGB(255, 64, 128, 255),
+                                {ToByte((128.f * 128 + 64.f * 64) / 65025),
+                                 ToByte((64.f * 64 + 128.f * 128) / 65025), 255, 255}},
+                      BlendCase{D3DBLEND_ZERO,
+                                D3DBLEND_ONE,
+                                D3DCOLOR_ARGB(255, 255, 255, 255),
+                                D3DCOLOR_ARGB(255, 12, 34, 56),
+                                {12, 34, 56, 255}},
+                      BlendCase{D3DBLEND_ONE,
+                                D3DBLEND_ZERO,
+                                D3DCOLOR_ARGB(77, 1, 2, 3),
+                                D3DCOLOR_ARGB(255, 12, 34, 56),
+                                {1, 2, 3, 77}}));
 
 struct AlphaTestCase {
     DWORD Func;
@@ -271,10 +282,10 @@ TEST_F(Stencil, TwoSidedEqualsTwoOneSidedPasses) {
 
     ASSERT_EQ(twoSided.size(), kSize * kSize);
     EXPECT_EQ(twoSided, twoPasses);
-    EXPECT_EQ(twoSided[5 * kSize + 5], 1);      // clockwise only
-    EXPECT_EQ(twoSided[58 * kSize + 18], 255);  // counter-clockwise only: 0 − 1 wraps
-    EXPECT_EQ(twoSided[20 * kSize + 20], 0);    // both
-    EXPECT_EQ(twoSided[60 * kSize + 2], 0);     // neither
+    EXPECT_EQ(twoSided[5 * kSize + 5], 1);     // clockwise only
+    EXPECT_EQ(twoSided[58 * kSize + 18], 255); // counter-clockwise only: 0 − 1 wraps
+    EXPECT_EQ(twoSided[20 * kSize + 20], 0);   // both
+    EXPECT_EQ(twoSided[60 * kSize + 2], 0);    // neither
 }
 
 TEST_F(Stencil, IncrWrapsAt255) {
@@ -302,8 +313,8 @@ TEST_F(Stencil, LessEqualWithReferenceOneDrawsWhereStencilIsAtLeastOne) {
     Device->SetRenderState(D3DRS_STENCILREF, 1);
     DrawStrip(Device.Get(), kRhwColourFvf, RhwRect(0, 0, 64, 64, kGreen));
     const Frame f = ReadBackBuffer();
-    EXPECT_EQ(f.At(5, 5), ColourOf(kGreen));  // stencil 1
-    EXPECT_EQ(f.At(20, 5), ColourOf(kGreen)); // stencil 2
+    EXPECT_EQ(f.At(5, 5), ColourOf(kGreen));    // stencil 1
+    EXPECT_EQ(f.At(20, 5), ColourOf(kGreen));   // stencil 2
     EXPECT_EQ(f.At(40, 5), (Rgba{0, 0, 0, 0})); // stencil 0
 }
 

@@ -17,26 +17,46 @@ TEST_F(States, DefaultsAsDocumented) {
     };
     const DWORD fogEnd = 0x3F800000; // 1.0f
     const Case cases[] = {
-        {D3DRS_ZENABLE, D3DZB_TRUE},          {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
-        {D3DRS_ZWRITEENABLE, TRUE},           {D3DRS_FILLMODE, D3DFILL_SOLID},
-        {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},  {D3DRS_CULLMODE, D3DCULL_CCW},
-        {D3DRS_ALPHABLENDENABLE, FALSE},      {D3DRS_SRCBLEND, D3DBLEND_ONE},
-        {D3DRS_DESTBLEND, D3DBLEND_ZERO},     {D3DRS_BLENDOP, D3DBLENDOP_ADD},
-        {D3DRS_ALPHATESTENABLE, FALSE},       {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
-        {D3DRS_ALPHAREF, 0},                  {D3DRS_LIGHTING, TRUE},
-        {D3DRS_AMBIENT, 0},                   {D3DRS_COLORVERTEX, TRUE},
-        {D3DRS_NORMALIZENORMALS, FALSE},      {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
-        {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL}, {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL},
-        {D3DRS_SPECULARENABLE, FALSE},        {D3DRS_FOGENABLE, FALSE},
-        {D3DRS_FOGCOLOR, 0},                  {D3DRS_FOGTABLEMODE, D3DFOG_NONE},
-        {D3DRS_FOGVERTEXMODE, D3DFOG_NONE},   {D3DRS_FOGSTART, 0},
-        {D3DRS_FOGEND, fogEnd},               {D3DRS_RANGEFOGENABLE, FALSE},
-        {D3DRS_STENCILENABLE, FALSE},         {D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
-        {D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP}, {D3DRS_STENCILPASS, D3DSTENCILOP_KEEP},
-        {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},   {D3DRS_STENCILREF, 0},
-        {D3DRS_STENCILMASK, 0xFFFFFFFF},      {D3DRS_STENCILWRITEMASK, 0xFFFFFFFF},
-        {D3DRS_TWOSIDEDSTENCILMODE, FALSE},   {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS},
-        {D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP}, {D3DRS_COLORWRITEENABLE, 0xF},
+        {D3DRS_ZENABLE, D3DZB_TRUE},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_ZWRITEENABLE, TRUE},
+        {D3DRS_FILLMODE, D3DFILL_SOLID},
+        {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_ALPHABLENDENABLE, FALSE},
+        {D3DRS_SRCBLEND, D3DBLEND_ONE},
+        {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+        {D3DRS_ALPHATESTENABLE, FALSE},
+        {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+        {D3DRS_ALPHAREF, 0},
+        {D3DRS_LIGHTING, TRUE},
+        {D3DRS_AMBIENT, 0},
+        {D3DRS_COLORVERTEX, TRUE},
+        {D3DRS_NORMALIZENORMALS, FALSE},
+        {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
+        {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
+        {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL},
+        {D3DRS_SPECULARENABLE, FALSE},
+        {D3DRS_FOGENABLE, FALSE},
+        {D3DRS_FOGCOLOR, 0},
+        {D3DRS_FOGTABLEMODE, D3DFOG_NONE},
+        {D3DRS_FOGVERTEXMODE, D3DFOG_NONE},
+        {D3DRS_FOGSTART, 0},
+        {D3DRS_FOGEND, fogEnd},
+        {D3DRS_RANGEFOGENABLE, FALSE},
+        {D3DRS_STENCILENABLE, FALSE},
+        {D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
+        {D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP},
+        {D3DRS_STENCILPASS, D3DSTENCILOP_KEEP},
+        {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+        {D3DRS_STENCILREF, 0},
+        {D3DRS_STENCILMASK, 0xFFFFFFFF},
+        {D3DRS_STENCILWRITEMASK, 0xFFFFFFFF},
+        {D3DRS_TWOSIDEDSTENCILMODE, FALSE},
+        {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS},
+        {D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP},
+        {D3DRS_COLORWRITEENABLE, 0xF},
     };
     for (const Case& c : cases) {
         DWORD value = 0xDEADBEEF;
@@ -49,11 +69,11 @@ TEST_F(States, DefaultsAsDocumented) {
         DWORD Value;
     };
     const StageCase stages[] = {
-        {0, D3DTSS_COLOROP, D3DTOP_MODULATE},   {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
-        {0, D3DTSS_COLORARG2, D3DTA_CURRENT},   {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
-        {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},   {0, D3DTSS_ALPHAARG2, D3DTA_CURRENT},
-        {0, D3DTSS_TEXCOORDINDEX, 0},           {0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE},
-        {1, D3DTSS_COLOROP, D3DTOP_DISABLE},    {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+        {0, D3DTSS_COLOROP, D3DTOP_MODULATE}, {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+        {0, D3DTSS_COLORARG2, D3DTA_CURRENT}, {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+        {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {0, D3DTSS_ALPHAARG2, D3DTA_CURRENT},
+        {0, D3DTSS_TEXCOORDINDEX, 0},         {0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE},
+        {1, D3DTSS_COLOROP, D3DTOP_DISABLE},  {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
         {1, D3DTSS_TEXCOORDINDEX, 1},
     };
     for (const StageCase& c : stages) {
@@ -142,15 +162,20 @@ using Buffers = DeviceTest;
 
 TEST_F(Buffers, LockRanges) {
     RefPtr<IDirect3DVertexBuffer9> vb;
-    ASSERT_EQ(Device->CreateVertexBuffer(100, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, vb.ReleaseAndGetAddressOf(),
-                                         nullptr),
+    ASSERT_EQ(Device->CreateVertexBuffer(100, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
+                                         vb.ReleaseAndGetAddressOf(), nullptr),
               D3D_OK);
     struct Case {
         UINT Offset, Size;
         HRESULT Result;
     };
-    const Case cases[] = {{0, 0, D3D_OK}, {0, 100, D3D_OK}, {40, 0, D3D_OK}, {40, 60, D3D_OK},
-                          {100, 0, D3D_OK}, {40, 61, D3DERR_INVALIDCALL}, {101, 0, D3DERR_INVALIDCALL}};
+    const Case cases[] = {{0, 0, D3D_OK},
+                          {0, 100, D3D_OK},
+                          {40, 0, D3D_OK},
+                          {40, 60, D3D_OK},
+                          {100, 0, D3D_OK},
+                          {40, 61, D3DERR_INVALIDCALL},
+                          {101, 0, D3DERR_INVALIDCALL}};
     for (const Case& c : cases) {
         void* data = nullptr;
         EXPECT_EQ(vb->Lock(c.Offset, c.Size, &data, 0), c.Result) << c.Offset << "+" << c.Size;
@@ -164,7 +189,8 @@ TEST_F(Buffers, LockRanges) {
     EXPECT_EQ(desc.Size, 100u);
     EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
     RefPtr<IDirect3DIndexBuffer9> ib;
-    EXPECT_EQ(Device->CreateIndexBuffer(12, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, ib.ReleaseAndGetAddressOf(), nullptr),
+    EXPECT_EQ(Device->CreateIndexBuffer(12, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, ib.ReleaseAndGetAddressOf(),
+                                        nullptr),
               D3DERR_INVALIDCALL);
 }
 
@@ -192,7 +218,8 @@ TEST_F(Buffers, DrawFromBuffersWithOffsetsAndBaseVertex) {
 
     // Indexed triangle list, indices relative to a base vertex of 0 (first quad).
     RefPtr<IDirect3DIndexBuffer9> ib;
-    ASSERT_EQ(Device->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, ib.ReleaseAndGetAddressOf(), nullptr),
+    ASSERT_EQ(Device->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                        ib.ReleaseAndGetAddressOf(), nullptr),
               D3D_OK);
     const std::uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
     ib->Lock(0, 0, &data, 0);
@@ -223,8 +250,8 @@ using Textures = DeviceTest;
 
 TEST_F(Textures, LevelsDescriptionsAndLocks) {
     RefPtr<IDirect3DTexture9> texture;
-    ASSERT_EQ(Device->CreateTexture(16, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.ReleaseAndGetAddressOf(),
-                                    nullptr),
+    ASSERT_EQ(Device->CreateTexture(16, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                    texture.ReleaseAndGetAddressOf(), nullptr),
               D3D_OK);
     EXPECT_EQ(texture->GetLevelCount(), 5u); // 16×4, 8×2, 4×1, 2×1, 1×1
     D3DSURFACE_DESC desc{};
@@ -260,11 +287,11 @@ TEST_F(Textures, LevelsDescriptionsAndLocks) {
     EXPECT_EQ(Device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                     target.ReleaseAndGetAddressOf(), nullptr),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(Device->CreateTexture(16, 16, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, target.ReleaseAndGetAddressOf(),
-                                    nullptr),
+    EXPECT_EQ(Device->CreateTexture(16, 16, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED,
+                                    target.ReleaseAndGetAddressOf(), nullptr),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(Device->CreateTexture(0, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, target.ReleaseAndGetAddressOf(),
-                                    nullptr),
+    EXPECT_EQ(Device->CreateTexture(0, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                    target.ReleaseAndGetAddressOf(), nullptr),
               D3DERR_INVALIDCALL);
 }
 
@@ -290,8 +317,8 @@ TEST_F(Textures, NewRenderTargetIsTransparentBlackAndSettingItResetsTheViewport)
 
 TEST_F(Textures, X8R8G8B8SamplesWithAlphaOne) {
     RefPtr<IDirect3DTexture9> texture;
-    ASSERT_EQ(Device->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, texture.ReleaseAndGetAddressOf(),
-                                    nullptr),
+    ASSERT_EQ(Device->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
+                                    texture.ReleaseAndGetAddressOf(), nullptr),
               D3D_OK);
     D3DLOCKED_RECT locked{};
     texture->LockRect(0, &locked, nullptr, 0);
@@ -337,11 +364,12 @@ TEST(Adapter, AnswersBeforeAnyDevice) {
         {D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_L8, D3DERR_NOTAVAILABLE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.Usage, c.Type, c.Format), c.Result)
+        EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.Usage, c.Type, c.Format),
+                  c.Result)
             << "format " << c.Format;
     d3d9test::CurrentFaults().NoStencilFormats = true;
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                     D3DFMT_D24S8),
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
+                                     D3DRTYPE_SURFACE, D3DFMT_D24S8),
               D3DERR_NOTAVAILABLE);
     d3d9test::ClearFaults();
 

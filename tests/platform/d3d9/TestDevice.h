@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace d3d9testing {
@@ -30,11 +30,13 @@ inline std::ostream& operator<<(std::ostream& out, const Rgba& c) {
 
 // True when every channel is within tolerance (in 0 … 255 steps).
 inline bool Near(const Rgba& a, const Rgba& b, int tolerance = 1) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
-           std::abs(a.a - b.a) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
 }
 
-inline int ToByte(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+inline int ToByte(float v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 struct Frame {
     int Width = 0, Height = 0;
@@ -63,8 +65,8 @@ protected:
         Params.Windowed = TRUE;
         Params.EnableAutoDepthStencil = TRUE;
         Params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &Params,
-                                         Device.ReleaseAndGetAddressOf()),
+        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                         &Params, Device.ReleaseAndGetAddressOf()),
                   D3D_OK);
     }
 
@@ -77,14 +79,16 @@ protected:
 
     Frame ReadBackBuffer() {
         RefPtr<IDirect3DSurface9> surface;
-        EXPECT_EQ(Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, surface.ReleaseAndGetAddressOf()), D3D_OK);
+        EXPECT_EQ(Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, surface.ReleaseAndGetAddressOf()),
+                  D3D_OK);
         return ReadSurface(surface.Get());
     }
 
     static Frame ReadSurface(IDirect3DSurface9* surface) {
         D3DSURFACE_DESC desc{};
         surface->GetDesc(&desc);
-        return {static_cast<int>(desc.Width), static_cast<int>(desc.Height), platform::ReadSurfacePixels(surface)};
+        return {static_cast<int>(desc.Width), static_cast<int>(desc.Height),
+                platform::ReadSurfacePixels(surface)};
     }
 
     RefPtr<IDirect3D9> Direct3D;
@@ -120,12 +124,15 @@ inline std::array<RhwColour, 4> RhwRect(float x1, float y1, float x2, float y2, 
 }
 
 inline std::array<RhwTex, 4> RhwTexRect(float x1, float y1, float x2, float y2) {
-    return {{{x1, y1, 0.5f, 1, 0, 0}, {x2, y1, 0.5f, 1, 1, 0}, {x1, y2, 0.5f, 1, 0, 1}, {x2, y2, 0.5f, 1, 1, 1}}};
+    return {
+        {{x1, y1, 0.5f, 1, 0, 0}, {x2, y1, 0.5f, 1, 1, 0}, {x1, y2, 0.5f, 1, 0, 1}, {x2, y2, 0.5f, 1, 1, 1}}};
 }
 
 // The whole viewport with identity transforms: x, y in [-1, 1] at depth z, facing -z.
 inline std::array<ModelVertex, 4> ModelQuad(float z, float nx, float ny, float nz) {
-    return {{{-1, 1, z, nx, ny, nz, 0, 0}, {1, 1, z, nx, ny, nz, 1, 0}, {-1, -1, z, nx, ny, nz, 0, 1},
+    return {{{-1, 1, z, nx, ny, nz, 0, 0},
+             {1, 1, z, nx, ny, nz, 1, 0},
+             {-1, -1, z, nx, ny, nz, 0, 1},
              {1, -1, z, nx, ny, nz, 1, 1}}};
 }
 

@@ -20,7 +20,8 @@ D3DMATERIAL9 Material(D3DCOLORVALUE diffuse, D3DCOLORVALUE ambient = {0, 0, 0, 0
     return m;
 }
 
-D3DLIGHT9 Directional(float x, float y, float z, D3DCOLORVALUE diffuse, D3DCOLORVALUE ambient = {0, 0, 0, 0}) {
+D3DLIGHT9 Directional(float x, float y, float z, D3DCOLORVALUE diffuse,
+                      D3DCOLORVALUE ambient = {0, 0, 0, 0}) {
     D3DLIGHT9 l{};
     l.Type = D3DLIGHT_DIRECTIONAL;
     l.Direction = {x, y, z};
@@ -52,7 +53,8 @@ TEST_P(Lighting, FollowsTheLightingEquation) {
     Device->SetRenderState(D3DRS_AMBIENT, c.AmbientState);
     Device->SetRenderState(D3DRS_NORMALIZENORMALS, c.Normalize);
     Device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    ASSERT_EQ(DrawStrip(Device.Get(), kModelFvf, ModelQuad(0.5f, c.Normal.x, c.Normal.y, c.Normal.z)), D3D_OK);
+    ASSERT_EQ(DrawStrip(Device.Get(), kModelFvf, ModelQuad(0.5f, c.Normal.x, c.Normal.y, c.Normal.z)),
+              D3D_OK);
     const Rgba got = ReadBackBuffer().At(32, 32);
     EXPECT_TRUE(Near(got, c.Expected)) << c.Name << ": " << got << " expected " << c.Expected;
 }
@@ -64,21 +66,53 @@ const D3DMATERIAL9 kGrey = Material({0.4f, 0.6f, 0.8f, 0.5f}, {1.0f, 0.5f, 0.25f
 INSTANTIATE_TEST_SUITE_P(
     Cases, Lighting,
     ::testing::Values(
-        LightCase{"facing", {0, 0, 1}, {0, 0, -1}, FALSE, 0, kGrey,
+        LightCase{"facing",
+                  {0, 0, 1},
+                  {0, 0, -1},
+                  FALSE,
+                  0,
+                  kGrey,
                   {ToByte(0.4f + 0.1f), ToByte(0.6f + 0.05f), ToByte(0.8f + 0.025f), ToByte(0.5f)}},
-        LightCase{"at 60 degrees", {kSin60, 0, kCos60}, {0, 0, -1}, FALSE, 0, kGrey,
+        LightCase{"at 60 degrees",
+                  {kSin60, 0, kCos60},
+                  {0, 0, -1},
+                  FALSE,
+                  0,
+                  kGrey,
                   {ToByte(0.2f + 0.1f), ToByte(0.3f + 0.05f), ToByte(0.4f + 0.025f), ToByte(0.5f)}},
-        LightCase{"facing away", {0, 0, -1}, {0, 0, -1}, FALSE, 0, kGrey,
+        LightCase{"facing away",
+                  {0, 0, -1},
+                  {0, 0, -1},
+                  FALSE,
+                  0,
+                  kGrey,
                   {ToByte(0.1f), ToByte(0.05f), ToByte(0.025f), ToByte(0.5f)}},
-        LightCase{"ambient state", {0, 0, -1}, {0, 0, -1}, FALSE, D3DCOLOR_XRGB(102, 102, 102), kGrey,
+        LightCase{"ambient state",
+                  {0, 0, -1},
+                  {0, 0, -1},
+                  FALSE,
+                  D3DCOLOR_XRGB(102, 102, 102),
+                  kGrey,
                   {ToByte(0.5f), ToByte(0.25f), ToByte(0.125f), ToByte(0.5f)}},
-        LightCase{"normal of length 2", {0, 0, 1}, {0, 0, -2}, FALSE, 0,
+        LightCase{"normal of length 2",
+                  {0, 0, 1},
+                  {0, 0, -2},
+                  FALSE,
+                  0,
                   Material({0.3f, 0.2f, 0.1f, 1.0f}),
                   {ToByte(0.6f), ToByte(0.4f), ToByte(0.2f), 255}},
-        LightCase{"normal of length 2, normalised", {0, 0, 1}, {0, 0, -2}, TRUE, 0,
+        LightCase{"normal of length 2, normalised",
+                  {0, 0, 1},
+                  {0, 0, -2},
+                  TRUE,
+                  0,
                   Material({0.3f, 0.2f, 0.1f, 1.0f}),
                   {ToByte(0.3f), ToByte(0.2f), ToByte(0.1f), 255}},
-        LightCase{"emissive, clamped", {0, 0, 1}, {0, 0, -1}, FALSE, 0,
+        LightCase{"emissive, clamped",
+                  {0, 0, 1},
+                  {0, 0, -1},
+                  FALSE,
+                  0,
                   Material({0.8f, 0.8f, 0.8f, 0.25f}, {0, 0, 0, 0}, {0.5f, 0.0f, 0.0f, 0}),
                   {255, ToByte(0.8f), ToByte(0.8f), ToByte(0.25f)}}),
     [](const auto& info) {
@@ -149,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Distances, Fog,
 TEST_F(DeviceTest, CameraSpaceNormalWithSphereMapMatrix) {
     // 4 × 4 texels, each its own colour; the sphere map matrix maps n to (0.5 + n.x / 2, 0.5 − n.y / 2).
     std::vector<D3DCOLOR> texels(16);
-    for (int i = 0; i < 16; ++i) texels[i] = D3DCOLOR_XRGB(i * 16, 255 - i * 16, 7);
+    for (int i = 0; i < 16; ++i)
+        texels[i] = D3DCOLOR_XRGB(i * 16, 255 - i * 16, 7);
     RefPtr<IDirect3DTexture9> texture = MakeTexture(Device.Get(), 4, 4, texels);
     Device->SetTexture(0, texture.Get());
     Device->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -178,9 +213,11 @@ TEST_F(DeviceTest, TextureStageOperations) {
     const Case cases[] = {
         {D3DTOP_SELECTARG1, {100, 50, 200, 255}},
         {D3DTOP_SELECTARG2, {60, 120, 80, 255}},
-        {D3DTOP_MODULATE, {ToByte(100.f * 60 / 65025), ToByte(50.f * 120 / 65025), ToByte(200.f * 80 / 65025), 255}},
+        {D3DTOP_MODULATE,
+         {ToByte(100.f * 60 / 65025), ToByte(50.f * 120 / 65025), ToByte(200.f * 80 / 65025), 255}},
         {D3DTOP_MODULATE2X,
-         {ToByte(2 * 100.f * 60 / 65025), ToByte(2 * 50.f * 120 / 65025), ToByte(2 * 200.f * 80 / 65025), 255}},
+         {ToByte(2 * 100.f * 60 / 65025), ToByte(2 * 50.f * 120 / 65025), ToByte(2 * 200.f * 80 / 65025),
+          255}},
         {D3DTOP_ADD, {160, 170, 255, 255}},
     };
     for (const Case& c : cases) {
@@ -193,7 +230,8 @@ TEST_F(DeviceTest, TextureStageOperations) {
             float u, v;
         };
         std::array<V, 4> quad;
-        for (int i = 0; i < 4; ++i) quad[i] = {q[i].x, q[i].y, 0.5f, 1, D3DCOLOR_XRGB(60, 120, 80), q[i].u, q[i].v};
+        for (int i = 0; i < 4; ++i)
+            quad[i] = {q[i].x, q[i].y, 0.5f, 1, D3DCOLOR_XRGB(60, 120, 80), q[i].u, q[i].v};
         DrawStrip(Device.Get(), D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, quad);
         const Rgba got = ReadBackBuffer().At(10, 10);
         EXPECT_TRUE(Near(got, c.Expected)) << "op " << c.Op << ": " << got << " expected " << c.Expected;
@@ -210,37 +248,42 @@ TEST_F(DeviceTest, TextureStageOperations) {
 
 struct SamplerCase {
     DWORD Address;
-    float U;          // texture coordinate across a 2-texel texture (black, white)
-    int Expected;     // red channel at the sampled pixel
+    float U;      // texture coordinate across a 2-texel texture (black, white)
+    int Expected; // red channel at the sampled pixel
 };
 
 class Sampling : public DeviceTest, public ::testing::WithParamInterface<SamplerCase> {};
 
 TEST_P(Sampling, AddressModes) {
-    RefPtr<IDirect3DTexture9> texture = MakeTexture(Device.Get(), 2, 1, {D3DCOLOR_XRGB(0, 0, 0), D3DCOLOR_XRGB(255, 0, 0)});
+    RefPtr<IDirect3DTexture9> texture =
+        MakeTexture(Device.Get(), 2, 1, {D3DCOLOR_XRGB(0, 0, 0), D3DCOLOR_XRGB(255, 0, 0)});
     Device->SetTexture(0, texture.Get());
     Device->SetSamplerState(0, D3DSAMP_ADDRESSU, GetParam().Address);
     const float u = GetParam().U;
-    const std::array<RhwTex, 4> quad{{{0, 0, 0.5f, 1, u, 0}, {64, 0, 0.5f, 1, u, 0}, {0, 64, 0.5f, 1, u, 1},
-                                      {64, 64, 0.5f, 1, u, 1}}};
+    const std::array<RhwTex, 4> quad{
+        {{0, 0, 0.5f, 1, u, 0}, {64, 0, 0.5f, 1, u, 0}, {0, 64, 0.5f, 1, u, 1}, {64, 64, 0.5f, 1, u, 1}}};
     DrawStrip(Device.Get(), kRhwTexFvf, quad);
     EXPECT_EQ(ReadBackBuffer().At(32, 32).r, GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Sampling,
-                         ::testing::Values(SamplerCase{D3DTADDRESS_WRAP, 1.25f, 0}, SamplerCase{D3DTADDRESS_WRAP, 1.75f, 255},
+                         ::testing::Values(SamplerCase{D3DTADDRESS_WRAP, 1.25f, 0},
+                                           SamplerCase{D3DTADDRESS_WRAP, 1.75f, 255},
                                            SamplerCase{D3DTADDRESS_CLAMP, 1.25f, 255},
                                            SamplerCase{D3DTADDRESS_CLAMP, -0.75f, 0},
                                            SamplerCase{D3DTADDRESS_MIRROR, 1.25f, 255},
                                            SamplerCase{D3DTADDRESS_MIRROR, 1.75f, 0}));
 
 TEST_F(DeviceTest, LinearFilterBlendsNeighbours) {
-    RefPtr<IDirect3DTexture9> texture = MakeTexture(Device.Get(), 2, 1, {D3DCOLOR_XRGB(0, 0, 0), D3DCOLOR_XRGB(255, 0, 0)});
+    RefPtr<IDirect3DTexture9> texture =
+        MakeTexture(Device.Get(), 2, 1, {D3DCOLOR_XRGB(0, 0, 0), D3DCOLOR_XRGB(255, 0, 0)});
     Device->SetTexture(0, texture.Get());
     Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    const std::array<RhwTex, 4> quad{{{0, 0, 0.5f, 1, 0.5f, 0}, {64, 0, 0.5f, 1, 0.5f, 0},
-                                      {0, 64, 0.5f, 1, 0.5f, 1}, {64, 64, 0.5f, 1, 0.5f, 1}}};
+    const std::array<RhwTex, 4> quad{{{0, 0, 0.5f, 1, 0.5f, 0},
+                                      {64, 0, 0.5f, 1, 0.5f, 0},
+                                      {0, 64, 0.5f, 1, 0.5f, 1},
+                                      {64, 64, 0.5f, 1, 0.5f, 1}}};
     DrawStrip(Device.Get(), kRhwTexFvf, quad);
     EXPECT_NEAR(ReadBackBuffer().At(32, 32).r, 128, 2);
 }
