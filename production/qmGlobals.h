@@ -5,6 +5,8 @@
 
 #include "audio/kreBassPlayer.h"
 #include "production/qmGlobals_state.h"
+#include "production/qmGlobals_render.h"
+#include "production/qmGlobals_textures.h"
 #include "resource/kreResource.h"
 
 #include <memory>

@@ -1,0 +1,118 @@
+#include "production/qmGlobals_render.h"
+
+#include "engine/kreD3D.h"
+#include "engine/kreEngine.h"
+#include "models/kreModells.h"
+#include "production/qmGlobals.h"
+#include "production/qmSetup.h"
+
+RefPtr<IDirect3DTexture9> RenderTexture;
+RefPtr<IDirect3DSurface9> RenderSurface;
+RefPtr<IDirect3DSurface9> SavedBackBuffer;
+RefPtr<IDirect3DPixelShader9> BlurShader;
+RefPtr<ID3DXConstantTable> BlurConstants;
+std::array<TScreenVertex, 4> ScreenQuad{};
+bool BlurEnabled = true;
+std::uint32_t BarFrames = 0;
+std::unique_ptr<TkreSprite> BarSprite;
+
+namespace {
+
+IDirect3DDevice9* Device() { return Engine->D3D->Device.Get(); }
+
+// With post-processing the bars need drawing only until the back buffer's bar areas hold them:
+// the screen quad never touches those areas, and 9 frames outlast every buffer of the chain.
+constexpr std::uint32_t FramesWithBars = 9;
+
+} // namespace
+
+void LoadBlurShader() {
+    if (!Resource->ReadByName("pshBlur", ResourceEntry)) return; // no blur shader, no message
+    RefPtr<ID3DXBuffer> Code; // released on every way out
+    if (FAILED(D3DXCompileShader(reinterpret_cast<const char*>(ResourceEntry.Data.data()),
+                                 static_cast<UINT>(ResourceEntry.Data.size()), nullptr, nullptr, "BlurShader",
+                                 "ps_2_0", 0, Code.ReleaseAndGetAddressOf(), nullptr,
+                                 BlurConstants.ReleaseAndGetAddressOf())))
+        return;
+    BlurShader = nullptr;
+    Device()->CreatePixelShader(static_cast<const DWORD*>(Code->GetBufferPointer()),
+                                BlurShader.ReleaseAndGetAddressOf()); // the answer is not examined
+}
+
+void CreateRenderTarget() {
+    D3DSURFACE_DESC BackBuffer{};
+    Engine->D3D->GetBackBufferDesc(BackBuffer);
+    const std::int32_t Width = Engine->D3D->Width;
+    const std::int32_t Height = Engine->D3D->Height;
+    RenderTexture = nullptr;
+    Device()->CreateTexture(static_cast<UINT>(Width), static_cast<UINT>(Height), 1, D3DUSAGE_RENDERTARGET,
+                            BackBuffer.Format, D3DPOOL_DEFAULT, RenderTexture.ReleaseAndGetAddressOf(),
+                            nullptr); // the answer is not examined: without it the frame stays unblurred
+
+    // The quad covers the picture area between the bars and shows the middle three quarters of
+    // the texture's height; the triangle strip goes top-left, top-right, bottom-left,
+    // bottom-right.
+    const float Bar = static_cast<float>(Height / 8);
+    const float Right = static_cast<float>(Width);
+    const float Bottom = static_cast<float>(Height) - Bar + 1.0f;
+    ScreenQuad = {TScreenVertex{0.0f, Bar, 0.0f, 1.0f, 0.0f, 0.125f},
+                  TScreenVertex{Right, Bar, 0.0f, 1.0f, 1.0f, 0.125f},
+                  TScreenVertex{0.0f, Bottom, 0.0f, 1.0f, 0.0f, 0.875f},
+                  TScreenVertex{Right, Bottom, 0.0f, 1.0f, 1.0f, 0.875f}};
+}
+
+void SetBlurLevel(float Level) {
+    if (BlurConstants) BlurConstants->SetFloat(Device(), "fBlurLevel", Level);
+    Device()->SetPixelShader(BlurShader.Get());
+}
+
+void BeginRenderToTexture() {
+    // On any failure the frame is simply drawn on the back buffer.
+    if (FAILED(Device()->GetRenderTarget(0, SavedBackBuffer.ReleaseAndGetAddressOf()))) return;
+    if (!RenderTexture || FAILED(RenderTexture->GetSurfaceLevel(0, RenderSurface.ReleaseAndGetAddressOf())))
+        return;
+    Device()->SetRenderTarget(0, RenderSurface.Get());
+}
+
+void RestoreBackBuffer() { Device()->SetRenderTarget(0, SavedBackBuffer.Get()); }
+
+void DrawScreenQuad() {
+    Device()->SetTexture(0, RenderTexture.Get());
+    Device()->SetFVF(ScreenVertexFVF);
+    Device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ScreenQuad.data(), sizeof(TScreenVertex));
+}
+
+void PrepareFrame() {
+    // The back buffer is the target here; the colour is left to the render callbacks.
+    DWORD Flags = D3DCLEAR_ZBUFFER;
+    if (ShadowVolume && ShadowVolume->Enabled) Flags |= D3DCLEAR_STENCIL;
+    Device()->Clear(0, nullptr, Flags, 0, 1.0f, 0);
+    Engine->D3D->UpdateView();
+    if (PostProcess) BeginRenderToTexture(); // the scene goes into RenderTexture, with the back buffer's depth
+}
+
+void FinishFrame() {
+    if (PostProcess) {
+        RestoreBackBuffer();
+        if (BlurEnabled) SetBlurLevel(BlurLevel); // otherwise no shader: the quad copies the picture sharp
+        DrawScreenQuad();
+        Device()->SetPixelShader(nullptr);
+    }
+    ++BarFrames;
+    // The bar sprite is part one's; until its construction has run there is nothing to draw.
+    if ((BarFrames <= FramesWithBars || !PostProcess) && BarSprite) {
+        BarSprite->SetY(0.0f);
+        BarSprite->Draw();
+        BarSprite->SetY(static_cast<float>(Engine->D3D->Height - BarSprite->Height + 1));
+        BarSprite->Draw();
+    }
+}
+
+void ReleaseRenderTarget() {
+    SavedBackBuffer = nullptr;
+    RenderSurface = nullptr;
+    BlurConstants = nullptr;
+    BlurShader = nullptr;
+    RenderTexture = nullptr;
+}

@@ -1,0 +1,58 @@
+// qmGlobals: the frame both parts of the show share. The scene is drawn, when post-processing,
+// into a screen-sized texture that is then put on the screen through the blur pixel shader, and
+// black letterbox bars cover the top and bottom eighth of the screen. Every render callback opens
+// with PrepareFrame and closes with FinishFrame.
+#pragma once
+
+#include "d3d9/RefPtr.h"
+#include "d3d9/d3d9.h"
+#include "d3dx/d3dx9shader.h"
+#include "sprite/kreSprite.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// A pre-transformed vertex of the screen quad: screen pixels and texture coordinates.
+struct TScreenVertex {
+    float X, Y, Z, RHW;
+    float U, V;
+};
+static_assert(sizeof(TScreenVertex) == 24);
+inline constexpr DWORD ScreenVertexFVF = D3DFVF_XYZRHW | D3DFVF_TEX1; // 0x104
+
+// The value FinishFrame gives the shader's "fBlurLevel" every frame.
+inline constexpr float BlurLevel = 4.0f;
+
+extern RefPtr<IDirect3DTexture9> RenderTexture;  // back-buffer size and format, one level
+extern RefPtr<IDirect3DSurface9> RenderSurface;  // level 0 of RenderTexture, fetched every frame
+extern RefPtr<IDirect3DSurface9> SavedBackBuffer; // render target 0 as the frame began
+extern RefPtr<IDirect3DPixelShader9> BlurShader;  // none when "pshBlur" is missing or broken
+extern RefPtr<ID3DXConstantTable> BlurConstants;
+extern std::array<TScreenVertex, 4> ScreenQuad;    // the picture area between the bars
+extern bool BlurEnabled;                           // part one turns it off for its title
+extern std::uint32_t BarFrames;                    // frames finished so far
+
+// The black bar, created by part one's construction (screen width × height div 8, black).
+extern std::unique_ptr<TkreSprite> BarSprite;
+
+// Start-up, while the archive is open: compiles "pshBlur" (function "BlurShader", "ps_2_0").
+void LoadBlurShader();
+// Start-up, after the archive is closed: the render texture and the screen quad.
+void CreateRenderTarget();
+// Sets "fBlurLevel" and binds the blur shader (none when it did not load).
+void SetBlurLevel(float Level);
+void BeginRenderToTexture();
+void RestoreBackBuffer();
+void DrawScreenQuad();
+
+// The first call of every render callback: clears depth (and stencil with shadows), sets the
+// view, and with post-processing sends the drawing into RenderTexture.
+void PrepareFrame();
+// The last call of every render callback: with post-processing puts the texture on the screen
+// (blurred while BlurEnabled), then draws the bars where they are needed.
+void FinishFrame();
+
+// Shutdown, before the engine and its device go: SavedBackBuffer, RenderSurface, BlurConstants,
+// BlurShader, then RenderTexture.
+void ReleaseRenderTarget();

@@ -1,0 +1,127 @@
+#include "sprite/kreSprite.h"
+
+#include "d3dx/d3dx9tex.h"
+#include "engine/kreD3D.h"
+
+namespace {
+
+// The flags of every Begin: alpha blending, sprites sorted back to front.
+constexpr DWORD DefaultSpriteFlags = D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_DEPTH_BACKTOFRONT; // 144
+
+// The colour FillTexture writes, handed to the fill routine through its data pointer.
+struct TFillColor {
+    BYTE R, G, B;
+};
+
+// Every texel the same opaque colour, whatever its position.
+void FillWithColor(D3DXVECTOR4* Out, const D3DXVECTOR2*, const D3DXVECTOR2*, void* Data) {
+    const auto& Fill = *static_cast<const TFillColor*>(Data);
+    *Out = D3DXVECTOR4(Fill.R / 255.0f, Fill.G / 255.0f, Fill.B / 255.0f, 1.0f);
+}
+
+} // namespace
+
+TkreSprite::TkreSprite(TkreD3D* D3D) : D3D(D3D), Device(D3D ? D3D->Device : nullptr) {
+    SetAlpha(255);
+    SetColor(0xFFFFFF); // DrawColor becomes 0xFFFFFFFF
+    SetX(0.0f);
+    SetY(0.0f);
+    SpriteFlags = DefaultSpriteFlags;
+    Visible = true;
+    SetScale(1.0f); // no picture yet, so the rotation centre stays at (0, 0)
+    if (!Device || FAILED(D3DXCreateSprite(Device.Get(), Sprite.ReleaseAndGetAddressOf())))
+        SetError("Sprite create error.");
+}
+
+void TkreSprite::SetAlpha(BYTE Value) {
+    if (Value == Alpha) return;
+    Alpha = Value;
+    DrawColor = (static_cast<D3DCOLOR>(Alpha) << 24) + static_cast<D3DCOLOR>(Color);
+}
+
+void TkreSprite::SetColor(std::int32_t Value) {
+    if (Value == Color) return;
+    Color = Value;
+    DrawColor = (static_cast<D3DCOLOR>(Alpha) << 24) + static_cast<D3DCOLOR>(Color);
+}
+
+void TkreSprite::SetX(float Value) {
+    if (Value == X) return;
+    X = Value;
+    Position = D3DXVECTOR2(X, Y);
+}
+
+void TkreSprite::SetY(float Value) {
+    if (Value == Y) return;
+    Y = Value;
+    Position = D3DXVECTOR2(X, Y);
+}
+
+void TkreSprite::SetScale(float Value) {
+    if (Value == Scale) return;
+    Scale = Value;
+    ScaleVector = D3DXVECTOR2(Scale, Scale);
+    RotationCenter = D3DXVECTOR2(Width * Scale / 2.0f, Height * Scale / 2.0f);
+}
+
+void TkreSprite::PictureSizeChanged(std::int32_t NewWidth, std::int32_t NewHeight) {
+    Width = NewWidth;
+    Height = NewHeight;
+    SourceRect = RECT{0, 0, Width, Height};
+    RotationCenter = D3DXVECTOR2(Width * Scale / 2.0f, Height * Scale / 2.0f);
+}
+
+void TkreSprite::CreateTexture(std::int32_t NewWidth, std::int32_t NewHeight, D3DFORMAT Format) {
+    Texture = nullptr;
+    // A negative size would wrap to a huge unsigned one; such a request fails like any other.
+    if (!Device || NewWidth < 0 || NewHeight < 0 ||
+        FAILED(D3DXCreateTexture(Device.Get(), static_cast<UINT>(NewWidth), static_cast<UINT>(NewHeight),
+                                 D3DX_DEFAULT, 0, Format, D3DPOOL_DEFAULT, Texture.ReleaseAndGetAddressOf()))) {
+        Texture = nullptr;
+        SetError("Sprite load texture from file error.");
+        return;
+    }
+    PictureSizeChanged(NewWidth, NewHeight);
+}
+
+void TkreSprite::FillTexture(BYTE R, BYTE G, BYTE B) {
+    TFillColor Fill{R, G, B};
+    if (!Texture || FAILED(D3DXFillTexture(Texture.Get(), FillWithColor, &Fill)))
+        SetError("Sprite fill texture error.");
+}
+
+void TkreSprite::LoadTextureFromMemory(const void* Data, std::int32_t Size, D3DCOLOR ColorKey, D3DFORMAT Format) {
+    Texture = nullptr;
+    D3DXIMAGE_INFO Info{};
+    // A negative size would let the decoder read far past the data.
+    if (!Device || Size < 0 ||
+        FAILED(D3DXCreateTextureFromFileInMemoryEx(Device.Get(), Data, static_cast<UINT>(Size), D3DX_DEFAULT,
+                                                   D3DX_DEFAULT, D3DX_DEFAULT, 0, Format, D3DPOOL_DEFAULT,
+                                                   D3DX_FILTER_NONE, D3DX_FILTER_NONE, ColorKey, &Info, nullptr,
+                                                   Texture.ReleaseAndGetAddressOf()))) {
+        Texture = nullptr;
+        SetError("Sprite load texture from file error.");
+        return;
+    }
+    // The picture's own size, not the texture's, which may be larger.
+    PictureSizeChanged(static_cast<std::int32_t>(Info.Width), static_cast<std::int32_t>(Info.Height));
+}
+
+void TkreSprite::Draw() {
+    // A sprite whose D3DX object could not be created has nothing to draw with.
+    if (!Visible || !Sprite) return;
+    const D3DXVECTOR3 At(X, Y, 0.0f);
+    Sprite->Begin(SpriteFlags);
+    Sprite->Draw(Texture.Get(), &SourceRect, nullptr, &At, DrawColor);
+    Sprite->End();
+}
+
+void TkreSprite::DrawTransformed() {
+    if (!Visible || !Sprite) return;
+    D3DXMATRIX Matrix;
+    D3DXMatrixTransformation2D(&Matrix, &ScalingCenter, 0.0f, &ScaleVector, &RotationCenter, Rotation, &Position);
+    Sprite->Begin(SpriteFlags);
+    Sprite->SetTransform(&Matrix);
+    Sprite->Draw(Texture.Get(), &SourceRect, nullptr, nullptr, DrawColor);
+    Sprite->End();
+}
