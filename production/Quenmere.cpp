@@ -48,11 +48,17 @@ void LoadAll() {
         {
             ResourceGuard resourceGuard;
             Resource->Open("Quenmere.krr"); // the answer is not examined; lookups fail instead
+            LoadTextures();
             // Part two after part one: its tiles continue the random layout where part one's ends.
             BuildPartTwo();
+            LoadBlurShader();
             Resource->Close();
             Resource->FreeEntry(ResourceEntry);
         }
+        // Every texture bound to sampler 0 filters linearly.
+        Engine->D3D->Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        Engine->D3D->Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        CreateRenderTarget();
         // Part one's timeline starts at its beginning.
         ActivePart = 1;
         Step = 0;
@@ -71,9 +77,12 @@ void LoadAll() {
 void ShutdownQuenmere() {
     FreePartOne();
     FreePartTwo();
+    FreeShared();
     // Stopped before the engine goes, so the program ends without a click or a leak.
     MusicPlayer.reset();
     MusicChannel = 0;
+    // Platform objects go before the engine takes the device and its GL context with it.
+    ReleaseRenderTarget();
     Engine.reset();
 }
 
