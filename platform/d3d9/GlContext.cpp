@@ -102,6 +102,13 @@ GlContext::~GlContext() {
 
 void GlContext::MakeCurrent() {
     if (Current == this) return;
+    // A window context and a surfaceless one belong to different APIs (GLX or EGL): the one
+    // going out is released, so that exactly one context is current for GL calls.
+    if (Current && Current->SdlContext && !SdlContext) SDL_GL_MakeCurrent(Current->SdlWindow, nullptr);
+    if (Current && Current->EglContext && !EglContext) {
+        std::string ignored;
+        eglMakeCurrent(SurfacelessDisplay(ignored), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     if (SdlContext) {
         SDL_GL_MakeCurrent(SdlWindow, static_cast<SDL_GLContext>(SdlContext));
     } else {

@@ -399,3 +399,28 @@ TEST(Adapter, AnswersBeforeAnyDevice) {
 }
 
 } // namespace
+
+namespace {
+
+// The post-process target takes the back buffer's format, whichever device creation chose.
+TEST_F(Textures, RenderTargetsInEveryBackBufferFormat) {
+    for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_R8G8B8}) {
+        RefPtr<IDirect3DTexture9> target;
+        ASSERT_EQ(Device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
+                                        target.ReleaseAndGetAddressOf(), nullptr),
+                  D3D_OK)
+            << format;
+        RefPtr<IDirect3DSurface9> surface, back;
+        target->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf());
+        Device->GetRenderTarget(0, back.ReleaseAndGetAddressOf());
+        Device->SetRenderTarget(0, surface.Get());
+        Device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 255), 1.0f, 0);
+        Device->SetRenderTarget(0, back.Get());
+        Device->SetTexture(0, target.Get());
+        DrawStrip(Device.Get(), kRhwTexFvf, RhwTexRect(0, 0, 64, 64));
+        EXPECT_EQ(ReadBackBuffer().At(30, 30), (Rgba{255, 0, 255, 255})) << format;
+        Device->SetTexture(0, nullptr);
+    }
+}
+
+} // namespace
