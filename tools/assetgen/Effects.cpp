@@ -116,3 +116,21 @@ void Limit(Track& Io, float Ceiling) {
         Io.R[i] *= g;
     }
 }
+
+void Level(Track& Io, std::size_t From, std::size_t To, float Target) {
+    const float attack = 1.0f - std::exp(-1.0f / (0.01f * SampleRate));
+    const float release = 1.0f - std::exp(-1.0f / (0.25f * SampleRate));
+    const float smooth = 1.0f - std::exp(-1.0f / (0.05f * SampleRate));
+    float envelope = Target, gain = 1.0f;
+    const std::size_t ramp = FrameAt(0.05); // fade the riding in and out
+    for (std::size_t i = From; i < std::min(To, Io.Frames()); ++i) {
+        const float peak = std::max(std::abs(Io.L[i]), std::abs(Io.R[i]));
+        envelope += (peak > envelope ? attack : release) * (peak - envelope);
+        gain += smooth * (std::clamp(Target / std::max(envelope, 1e-4f), 0.3f, 3.0f) - gain);
+        const float edge = std::min({1.0f, static_cast<float>(i - From) / static_cast<float>(ramp),
+                                     static_cast<float>(To - i) / static_cast<float>(ramp)});
+        const float g = 1.0f + (gain - 1.0f) * edge;
+        Io.L[i] *= g;
+        Io.R[i] *= g;
+    }
+}

@@ -10,3 +10,6 @@ Track Echo(const Track& In, double DelaySeconds, float Feedback);
 // Keeps every sample within Ceiling by looking ahead and easing the gain down before a peak
 // (no clipping, no clicks); the gain recovers slowly afterwards.
 void Limit(Track& Io, float Ceiling);
+// Rides the level of frames From..To towards a steady peak of Target: a slow automatic gain
+// that evens out a bed of chords and bass whose loudness changes from chord to chord.
+void Level(Track& Io, std::size_t From, std::size_t To, float Target);

@@ -14,6 +14,7 @@ constexpr int W = 256, H = 512;
 constexpr float PlaneWidth = 1.2f, PlaneHeight = 2.25f;
 constexpr float WireY = 0.46f * PlaneHeight;
 constexpr float WidthScale = 15.0f / 16.0f;
+constexpr float BirdSize = 1.45f; // the shapes below are drawn for a bird of about 0.4 units
 constexpr float Pi = 3.14159265f;
 
 using Polygon = std::vector<std::pair<float, float>>;
@@ -33,31 +34,34 @@ struct Pose {
 // The 26 frames: still; turn the head; crouch; spread the wings; take off up and out.
 Pose FramePose(int Frame) {
     Pose p;
-    const float turns[] = {0, 0.8f, 1.6f, 2.6f, 2.8f, 1.4f};
-    if (Frame >= 2 && Frame <= 6) p.Head = turns[Frame - 1];
-    if (Frame >= 7 && Frame <= 15) p.Crouch = std::min(1.0f, static_cast<float>(Frame - 6) / 3.0f);
-    if (Frame >= 7) p.Tilt = 0.18f * p.Crouch;
-    if (Frame >= 10 && Frame <= 15) {
-        const float spread = std::min(1.0f, static_cast<float>(Frame - 9) / 4.0f);
-        p.WingNear = 3.4f - spread * 1.6f; // from folded along the back to raised high
-        p.WingFar = p.WingNear - 0.25f;
+    if (Frame == 26) {
+        p.Visible = false;
+        return p;
     }
-    if (Frame >= 16 && Frame <= 25) {
+    const float turns[] = {0, 0.7f, 1.5f, 2.7f, 2.9f, 1.2f};
+    if (Frame >= 2 && Frame <= 6) p.Head = turns[Frame - 1];
+    if (Frame >= 7 && Frame <= 15) {
+        p.Crouch = std::min(1.0f, static_cast<float>(Frame - 6) / 3.0f);
+        p.Tilt = -0.22f * p.Crouch; // leaning forward, ready to jump
+    }
+    if (Frame >= 11 && Frame <= 15) {
+        // Folded along the back, then lifted high over it.
+        const float lift = static_cast<float>(Frame - 10) / 5.0f;
+        p.WingNear = 3.0f - 1.2f * lift;
+        p.WingFar = p.WingNear + 0.3f;
+    }
+    if (Frame >= 16) {
         const float t = static_cast<float>(Frame - 15); // 1 .. 10
         p.Legs = t < 2;
-        p.Crouch = t < 2 ? 0.3f : 0;
-        p.Tilt = 0.35f;
-        p.X = 0.035f * t * t;
-        p.Y = 0.02f * t * t * t * 0.6f + 0.06f * t;
-        const bool down = Frame % 2 == 0;
-        p.WingNear = down ? -0.55f + 0.1f * (t > 5) : 1.75f;
-        p.WingFar = p.WingNear + (down ? -0.2f : 0.25f);
-        if (down) {
-            p.WingNear = 5.9f; // just below the horizontal, swept forward-down
-            p.WingFar = 5.6f;
-        }
+        p.Crouch = 0;
+        p.Tilt = 0.25f;
+        p.X = 0.003f * t * t;
+        p.Y = 0.03f * t + 0.007f * t * t;
+        // Wing beats: down, level, up, level.
+        const float beat[] = {4.3f, 3.2f, 1.7f, 2.8f};
+        p.WingNear = beat[(Frame - 16) % 4];
+        p.WingFar = p.WingNear + ((Frame - 16) % 4 == 0 ? -0.3f : 0.3f);
     }
-    if (Frame == 26) p.Visible = false;
     return p;
 }
 
@@ -129,7 +133,7 @@ Image PaintCrow(int Frame) {
             // Texel centre in plane units, then into the bird's frame (unsqueezed).
             const float px = ((static_cast<float>(x) + 0.5f) / W - 0.5f) * PlaneWidth;
             const float py = PlaneHeight - (static_cast<float>(y) + 0.5f) / H * PlaneHeight;
-            const float bx = (px + 0.06f) / WidthScale, by = py - WireY;
+            const float bx = (px + 0.06f) / WidthScale / BirdSize, by = (py - WireY) / BirdSize;
             if (!bird.Inside(bx, by)) continue;
             // Blue-black plumage with a little sheen; never near white.
             const float sheen = Fractal(bx * 2 + 0.5f, by * 2, 10, 3, 181);

@@ -161,18 +161,18 @@ Image PaintWall() {
         const float inBay = bay - std::floor(bay);
         const float plaster = Fractal(u * 8, v, 6, 5, 51, true, false);
         const float stain = Smooth(0.5f, 0.9f, Fractal(u * 8, v * 0.6f, 2, 4, 52)) * Smooth(0.3f, 1.0f, v);
-        c = Mix(Rgb(0xD9D5CB), Rgb(0xC4BFB2), plaster);
-        c = Mix(c, Rgb(0xA59C88), stain * 0.45f);
+        c = Mix(Rgb(0xD6D0C2), Rgb(0xB9B2A2), plaster);
+        c = Mix(c, Rgb(0x9A907A), stain * 0.55f);
         // Pillars: a stone band between the bays (1/8 of its on-screen width), with a lit face.
         const float pillar = std::min(inBay, 1 - inBay) * 8; // in on-screen-equivalent bay fractions
-        if (pillar < 0.09f) {
-            const float block = std::floor(v * 10);
+        if (pillar < 0.14f) {
+            const float block = std::floor(v * 12);
             const float stone = Fractal(u * 8 + block * 0.37f, v, 12, 3, 53);
-            c = Mix(Rgb(0xB3AEA2), Rgb(0x9B968A), stone);
-            if (std::abs(v * 10 - block) < 0.03f || std::abs(v * 10 - block - 1) < 0.03f) c = Scale(c, 0.8f);
-            c = Scale(c, inBay < 0.5f ? 1.05f : 0.88f);
-        } else if (pillar < 0.11f) {
-            c = Scale(c, 0.78f); // the shadow line where panel meets pillar
+            c = Mix(Rgb(0xA29C8E), Rgb(0x7F796D), stone);
+            if (std::abs(v * 12 - block) < 0.04f || std::abs(v * 12 - block - 1) < 0.04f) c = Scale(c, 0.75f);
+            c = Scale(c, inBay < 0.5f ? 1.06f : 0.86f); // one face lit, one in shade
+        } else if (pillar < 0.17f) {
+            c = Scale(c, 0.72f); // the shadow where the panel meets the pillar
         }
         // A recessed panel in each bay, and a darker plinth and cornice.
         const float panelX = std::min(inBay, 1 - inBay) * 8, inPanel = panelX > 0.35f && v > 0.22f && v < 0.8f;

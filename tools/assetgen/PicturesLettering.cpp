@@ -96,7 +96,7 @@ Image PaintCredit(const std::string& Role) {
     constexpr int S = 512;
     Image img = Paper(S, S, 241);
     // The visible window's centre; the tilt of the plane needs room on every side.
-    const float cx = S * 0.5f, cy = S * 0.5f;
+    const float cx = S * 0.5f, cy = S * 0.52f;
     const float size = SizeForWidth(Italic(), "music", S * 0.44f, ScreenSquash); // one size for all three
     const Mask word = Italic().Render(Role, size, ScreenSquash);
     DrawMask(img, word, cx, cy - size * 0.12f, Look::Ink);

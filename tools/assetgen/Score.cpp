@@ -121,7 +121,9 @@ void Build(Buses& B) {
 // hair of silence before the drop.
 void Riser(Buses& B) {
     const double start = Cue(20), drop = DropSeconds;
-    Voice::Riser(B.Music, start, drop - 0.06, 0.5f, 701);
+    Voice::Riser(B.Music, start, drop - 0.06, 0.15f, 701);
+    Voice::Kick(B.Drums, start, 0.45f);
+    Voice::Crash(B.Drums, start, 0.12f, 702);
     PadChord(B, start, drop - start - 0.3, Asus, 0.22f, 0.8f, 1.5f);
     Voice::Bass(B.Music, start, drop - start - 0.08, 33.0f, 0.16f, 0.5f);
     Chime(B, start, Asus, 0.22f);
@@ -129,7 +131,7 @@ void Riser(Buses& B) {
     for (int i = 0; t < drop - 0.08; ++i) {
         const double gap = 0.25 * std::pow(0.5, (t - start) / 1.6) + 0.045;
         const float p = static_cast<float>((t - start) / (drop - start));
-        Voice::Snare(B.Drums, t, 0.05f + 0.2f * p * p, 710 + static_cast<std::uint32_t>(i));
+        Voice::Snare(B.Drums, t, 0.04f + 0.12f * p * p, 710 + static_cast<std::uint32_t>(i));
         t += gap;
     }
 }
@@ -144,14 +146,15 @@ void Drive(Buses& B, Track& Duck) {
         const double t = DropSeconds + beat * n;
         if (t > end - 0.1) break;
         const Chord& c = *progression[(n / 8) % 4];
-        Voice::Kick(B.Drums, t, 0.62f);
+        Voice::Kick(B.Drums, t, 0.72f);
         if (n % 2 == 1) Voice::Snare(B.Drums, t, 0.3f, 800 + static_cast<std::uint32_t>(n));
         Voice::Hat(B.Drums, t + beat / 2, 0.09f, 0.35f, n % 8 == 7, 900 + static_cast<std::uint32_t>(n));
         Voice::Hat(B.Drums, t + beat / 4, 0.03f, -0.35f, false, 1900 + static_cast<std::uint32_t>(n));
         Voice::Hat(B.Drums, t + 3 * beat / 4, 0.03f, -0.35f, false, 2900 + static_cast<std::uint32_t>(n));
         const float bassNote = static_cast<float>(36 + Root(c) - (Root(c) > 7 ? 12 : 0));
-        Voice::Bass(B.Music, t + 0.02, beat / 2 - 0.03, bassNote, 0.24f, 0.45f);
-        Voice::Bass(B.Music, t + beat / 2, beat / 2 - 0.03, bassNote + (n % 4 == 3 ? 7.0f : 12.0f), 0.24f, 0.45f);
+        // Legato eighths: the bass never leaves a gap, so the level between kicks stays up.
+        Voice::Bass(B.Music, t, beat / 2 + 0.01, bassNote, 0.24f, 0.45f);
+        Voice::Bass(B.Music, t + beat / 2, beat / 2 + 0.01, bassNote + (n % 4 == 3 ? 7.0f : 12.0f), 0.24f, 0.45f);
         if (n % 8 == 0) PadChord(B, t, beat * 8, c, 0.3f, 0.6f, 0.02f);
         if (n % 2 == 0) Voice::Pluck(B.EchoSend, t + beat / 2, static_cast<float>(c[static_cast<std::size_t>(2 + n % 4)] + 12), 0.12f, n % 4 ? 0.5f : -0.5f, 1000 + static_cast<std::uint32_t>(n));
     }
@@ -159,7 +162,7 @@ void Drive(Buses& B, Track& Duck) {
     for (std::size_t i = FrameAt(DropSeconds); i < FrameAt(end) && i < Duck.Frames(); ++i) {
         const double t = static_cast<double>(i) / SampleRate - DropSeconds;
         const double since = std::fmod(t, beat);
-        const float g = 1.0f - 0.55f * static_cast<float>(std::exp(-since / 0.09));
+        const float g = 1.0f - 0.5f * static_cast<float>(std::exp(-since / 0.09));
         Duck.L[i] = g;
         Duck.R[i] = g;
     }
@@ -278,9 +281,16 @@ std::vector<std::int16_t> ComposeMusic() {
     wet.Mix(b.EchoSend, 0.5f);
     wet.Mix(echo, 0.5f);
     const Track reverb = Reverb(wet, 0.85f, 0.4f);
+    Track bed(frames);
     for (std::size_t i = 0; i < frames; ++i) {
-        mix.L[i] = (b.Music.L[i] + b.EchoSend.L[i] + echo.L[i] * 0.6f + reverb.L[i]) * duck.L[i] + b.Drums.L[i];
-        mix.R[i] = (b.Music.R[i] + b.EchoSend.R[i] + echo.R[i] * 0.6f + reverb.R[i]) * duck.R[i] + b.Drums.R[i];
+        bed.L[i] = b.Music.L[i] + b.EchoSend.L[i] + echo.L[i] * 0.6f + reverb.L[i];
+        bed.R[i] = b.Music.R[i] + b.EchoSend.R[i] + echo.R[i] * 0.6f + reverb.R[i];
+    }
+    // Between the kicks the bed holds a steady level, so the wires swing evenly with the beat.
+    Level(bed, FrameAt(DropSeconds), FrameAt(Cue(33)), 0.26f);
+    for (std::size_t i = 0; i < frames; ++i) {
+        mix.L[i] = bed.L[i] * duck.L[i] + b.Drums.L[i];
+        mix.R[i] = bed.R[i] * duck.R[i] + b.Drums.R[i];
         const double t = static_cast<double>(i) / SampleRate;
         const float m = Master(t);
         // The left channel rests through the break; the right one only until the cue that

@@ -31,15 +31,22 @@ struct OnePole {
 };
 float OnePoleCoefficient(float Hz) { return 1.0f - std::exp(static_cast<float>(-TwoPi) * Hz / SampleRate); }
 
+// A state-variable filter in trapezoidal form: stable at any cutoff and resonance, which the
+// bright hats and cymbals need.
 struct StateVariable {
     float Low = 0, Band = 0;
+    float Ic1 = 0, Ic2 = 0;
     // Returns the high-pass output; Low and Band hold the other two.
     float Run(float X, float Hz, float Q) {
-        const float f = 2.0f * std::sin(3.14159265f * std::min(Hz, 16000.0f) / SampleRate);
-        Low += f * Band;
-        const float high = X - Low - Band / Q;
-        Band += f * high;
-        return high;
+        const float g = std::tan(3.14159265f * std::min(Hz, 18000.0f) / SampleRate);
+        const float k = 1.0f / Q;
+        const float a1 = 1.0f / (1.0f + g * (g + k)), a2 = g * a1, a3 = g * a2;
+        const float v3 = X - Ic2;
+        Band = a1 * Ic1 + a2 * v3;
+        Low = Ic2 + a2 * Ic1 + a3 * v3;
+        Ic1 = 2 * Band - Ic1;
+        Ic2 = 2 * Low - Ic2;
+        return X - k * Band - Low;
     }
 };
 
