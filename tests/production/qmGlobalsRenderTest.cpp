@@ -1,0 +1,270 @@
+// The shared frame: the render target and screen quad at two screen heights, the letterbox bars
+// with and without post-processing, the blur shader from the archive (a small one of the tests'
+// own) and the frame's start.
+#include "ShowDeviceFixture.h"
+
+#include "d3d9/FrameHook.h"
+#include "models/kreModells.h"
+#include "production/qmSetup.h"
+#include "tests/sprite/SpriteTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace spritetest;
+
+namespace {
+
+// Averages the picture four texels (fBlurLevel) to the left and to the right, which turns a
+// sharp vertical edge into a grey band.
+const char* const TestBlurSource = R"(
+uniform sampler2D Picture;
+uniform float fBlurLevel;
+vec4 BlurShader(vec2 TexCoord0) {
+    vec2 Step = vec2(fBlurLevel / float(textureSize(Picture, 0).x), 0.0);
+    return 0.5 * (texture(Picture, TexCoord0 - Step) + texture(Picture, TexCoord0 + Step));
+}
+)";
+
+// Shows the level it is given: red = fBlurLevel / 8.
+const char* const LevelSource = R"(
+uniform float fBlurLevel;
+vec4 BlurShader(vec2 TexCoord0) { return vec4(fBlurLevel / 8.0, 0.0, 0.0, 1.0); }
+)";
+
+std::vector<std::uint8_t> Text(const char* Source) { return BytesOf(Source); }
+
+class FrameTest : public ShowDeviceFixture {
+protected:
+    // The bar as part one's construction makes it.
+    void CreateBarSprite() {
+        BarSprite = std::make_unique<TkreSprite>(Engine->D3D.get());
+        BarSprite->CreateTexture(Engine->D3D->Width, Engine->D3D->Height / 8, D3DFMT_A8R8G8B8);
+        BarSprite->FillTexture(0, 0, 0);
+        ASSERT_TRUE(BarSprite->Success) << BarSprite->ErrorText;
+    }
+
+    // One render callback: the back buffer starts red (what an older frame left there), the
+    // scene is white on the left half and black on the right.
+    Frame RenderFrame() {
+        Device()->BeginScene();
+        Device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+        PrepareFrame();
+        const int Width = Engine->D3D->Width, Height = Engine->D3D->Height;
+        const D3DRECT Left{0, 0, Width / 2, Height}, Right{Width / 2, 0, Width, Height};
+        Device()->Clear(1, &Left, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+        Device()->Clear(1, &Right, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        FinishFrame();
+        Frame Result = ReadBackBuffer(Device());
+        Device()->EndScene();
+        return Result;
+    }
+};
+
+struct QuadCase {
+    int Width, Height;
+    float Bar, Bottom;
+};
+
+TEST_F(FrameTest, ScreenQuadSpansThePictureBetweenTheBars) {
+    for (const QuadCase& C : {QuadCase{800, 600, 75, 526}, QuadCase{1024, 768, 96, 673}}) {
+        SCOPED_TRACE(C.Height);
+        CreateEngine(C.Width, C.Height);
+        CreateRenderTarget();
+        const float W = static_cast<float>(C.Width);
+        const TScreenVertex Expected[4] = {{0, C.Bar, 0, 1, 0, 0.125f},
+                                           {W, C.Bar, 0, 1, 1, 0.125f},
+                                           {0, C.Bottom, 0, 1, 0, 0.875f},
+                                           {W, C.Bottom, 0, 1, 1, 0.875f}};
+        for (int V = 0; V < 4; ++V) {
+            SCOPED_TRACE(V);
+            EXPECT_EQ(ScreenQuad[V].X, Expected[V].X);
+            EXPECT_EQ(ScreenQuad[V].Y, Expected[V].Y);
+            EXPECT_EQ(ScreenQuad[V].Z, 0.0f);
+            EXPECT_EQ(ScreenQuad[V].RHW, 1.0f);
+            EXPECT_EQ(ScreenQuad[V].U, Expected[V].U);
+            EXPECT_EQ(ScreenQuad[V].V, Expected[V].V);
+        }
+        ASSERT_TRUE(RenderTexture);
+        D3DSURFACE_DESC Target{}, BackBuffer{};
+        RenderTexture->GetLevelDesc(0, &Target);
+        Engine->D3D->GetBackBufferDesc(BackBuffer);
+        EXPECT_EQ(RenderTexture->GetLevelCount(), 1u);
+        EXPECT_EQ(Target.Width, UINT(C.Width));
+        EXPECT_EQ(Target.Height, UINT(C.Height));
+        EXPECT_EQ(Target.Format, BackBuffer.Format);
+        EXPECT_EQ(Target.Usage, DWORD(D3DUSAGE_RENDERTARGET));
+        ReleaseRenderTarget();
+        Engine.reset();
+    }
+}
+
+TEST_F(FrameTest, WithoutPostProcessTheBarsFrameEveryFrameAt600Lines) {
+    CreateEngine(800, 600);
+    CreateRenderTarget();
+    CreateBarSprite();
+    PostProcess = false;
+    for (int Number = 1; Number <= 11; ++Number) {
+        SCOPED_TRACE(Number);
+        const Frame F = RenderFrame();
+        EXPECT_EQ(BarFrames, std::uint32_t(Number));
+        for (int X : {0, 399, 400, 799}) {
+            EXPECT_EQ(F.At(X, 0), Black);
+            EXPECT_EQ(F.At(X, 74), Black);
+            EXPECT_EQ(F.At(X, 75), X < 400 ? White : Black);
+            EXPECT_EQ(F.At(X, 525), X < 400 ? White : Black);
+            EXPECT_EQ(F.At(X, 526), Black);
+            EXPECT_EQ(F.At(X, 599), Black);
+        }
+        EXPECT_EQ(F.At(100, 300), White); // drawn straight into the back buffer
+    }
+}
+
+TEST_F(FrameTest, WithPostProcessTheBarsAreDrawnInTheFirstNineFramesOnly) {
+    CreateEngine(64, 64);
+    CreateRenderTarget();
+    CreateBarSprite();
+    PostProcess = true; // no shader loaded: the quad copies the picture
+    for (int Number = 1; Number <= 12; ++Number) {
+        SCOPED_TRACE(Number);
+        const Frame F = RenderFrame();
+        const Rgb Bars = Number <= 9 ? Black : Rgb{255, 0, 0};
+        EXPECT_EQ(F.At(10, 0), Bars);
+        EXPECT_EQ(F.At(10, 7), Bars);
+        EXPECT_EQ(F.At(50, 57), Bars);
+        EXPECT_EQ(F.At(50, 63), Bars);
+        // The quad always covers rows 8 to 56 between the bars.
+        EXPECT_EQ(F.At(10, 8), White);
+        EXPECT_EQ(F.At(10, 56), White);
+        EXPECT_EQ(F.At(50, 32), Black);
+    }
+}
+
+TEST_F(FrameTest, ThePictureGoesThroughTheTextureWhilePostProcessing) {
+    CreateEngine(64, 64);
+    CreateRenderTarget();
+    PostProcess = true;
+    Device()->BeginScene();
+    PrepareFrame();
+    RefPtr<IDirect3DSurface9> Target;
+    Device()->GetRenderTarget(0, Target.ReleaseAndGetAddressOf());
+    EXPECT_EQ(Target.Get(), RenderSurface.Get());
+    FinishFrame();
+    Device()->GetRenderTarget(0, Target.ReleaseAndGetAddressOf());
+    EXPECT_EQ(Target.Get(), SavedBackBuffer.Get());
+    RefPtr<IDirect3DPixelShader9> Shader;
+    Device()->GetPixelShader(Shader.ReleaseAndGetAddressOf());
+    EXPECT_FALSE(Shader); // unbound again after the quad
+    Device()->EndScene();
+
+    // Without post-processing the texture exists but the frame never leaves the back buffer.
+    PostProcess = false;
+    Device()->BeginScene();
+    RefPtr<IDirect3DSurface9> BackBuffer;
+    Device()->GetRenderTarget(0, BackBuffer.ReleaseAndGetAddressOf());
+    PrepareFrame();
+    Device()->GetRenderTarget(0, Target.ReleaseAndGetAddressOf());
+    EXPECT_EQ(Target.Get(), BackBuffer.Get());
+    FinishFrame();
+    Device()->EndScene();
+}
+
+// Blur: which picture a frame shows for each shader situation. Column 20 is deep in the white
+// half, 44 deep in the black one; 30 and 33 lie within four texels of the edge at 32.
+struct BlurCase {
+    const char* Name;
+    const char* Source; // null: no "pshBlur" entry
+    bool BlurEnabled;
+    bool Blurred;
+};
+
+TEST_F(FrameTest, TheBlurShaderChangesThePictureOnlyWhenBoundAndEnabled) {
+    const char* const Broken = "uniform float fBlurLevel;\nvec4 BlurShader(vec2 t) { return vec4(fBlurLevel 1.0); }\n";
+    const char* const WrongName = "uniform float fBlurLevel;\nvec4 Blur(vec2 t) { return vec4(1.0); }\n";
+    for (const BlurCase& C : {BlurCase{"blurred", TestBlurSource, true, true},
+                              BlurCase{"blur disabled", TestBlurSource, false, false},
+                              BlurCase{"no entry", nullptr, true, false},
+                              BlurCase{"does not compile", Broken, true, false},
+                              BlurCase{"no BlurShader function", WrongName, true, false}}) {
+        SCOPED_TRACE(C.Name);
+        CreateEngine(64, 64);
+        std::vector<TkreResourceItem> Items{Item("Other", Text("x"))};
+        if (C.Source) Items.push_back(Item("PSHBLUR", Text(C.Source), true));
+        OpenArchive(Items);
+        LoadBlurShader();
+        EXPECT_EQ(bool(BlurShader), C.Blurred || (C.Source == TestBlurSource));
+        EXPECT_EQ(bool(BlurConstants), bool(BlurShader));
+        CreateRenderTarget();
+        CreateBarSprite();
+        PostProcess = true;
+        BlurEnabled = C.BlurEnabled;
+        BarFrames = 0;
+        const Frame F = RenderFrame();
+        EXPECT_EQ(F.At(20, 32), White);
+        EXPECT_EQ(F.At(44, 32), Black);
+        if (C.Blurred) {
+            EXPECT_TRUE(Near(F.At(30, 32), Rgb{128, 128, 128}, 2)) << F.At(30, 32);
+            EXPECT_TRUE(Near(F.At(33, 32), Rgb{128, 128, 128}, 2)) << F.At(33, 32);
+        } else {
+            EXPECT_EQ(F.At(30, 32), White);
+            EXPECT_EQ(F.At(33, 32), Black);
+        }
+        EXPECT_EQ(F.At(20, 2), Black); // still framed by the bars
+        EXPECT_EQ(F.At(44, 60), Black);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(FrameTest, TheShaderIsGivenBlurLevelFour) {
+    CreateEngine(64, 64);
+    OpenArchive({Item("pshBlur", Text(LevelSource))});
+    LoadBlurShader();
+    ASSERT_TRUE(BlurShader);
+    CreateRenderTarget();
+    PostProcess = true;
+    const Frame F = RenderFrame();
+    EXPECT_TRUE(Near(F.At(32, 32), Rgb{128, 0, 0})) << F.At(32, 32);
+}
+
+TEST_F(FrameTest, PrepareFrameClearsTheStencilWhenShadowsAreOnAndSetsTheView) {
+    CreateEngine(64, 64, true);
+    ASSERT_TRUE(ShadowVolume && ShadowVolume->Enabled);
+    Device()->BeginScene();
+    Device()->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 7);
+    ASSERT_EQ(platform::ReadStencilBuffer(Device()).at(100), 7);
+    Engine->D3D->SetCameraPosition(1, 2, -3);
+    PrepareFrame();
+    const std::vector<std::uint8_t> Stencil = platform::ReadStencilBuffer(Device());
+    EXPECT_EQ(std::count(Stencil.begin(), Stencil.end(), 0), std::ptrdiff_t(Stencil.size()));
+    D3DMATRIX View{};
+    Device()->GetTransform(D3DTS_VIEW, &View);
+    EXPECT_EQ(std::memcmp(&View, &Engine->D3D->View, sizeof View), 0);
+    FinishFrame();
+    Device()->EndScene();
+}
+
+TEST_F(FrameTest, MissingPiecesLeaveTheFrameOnTheBackBuffer) {
+    CreateEngine(64, 64);
+    PostProcess = true; // but no render target was created, and no bar sprite exists
+    const Frame F = RenderFrame();
+    EXPECT_EQ(F.At(10, 32), White);
+    EXPECT_EQ(F.At(50, 32), Black);
+    EXPECT_EQ(BarFrames, 1u);
+}
+
+TEST_F(FrameTest, ReleaseEmptiesTheRenderTargetAndTheShader) {
+    CreateEngine(64, 64);
+    OpenArchive({Item("pshBlur", Text(TestBlurSource))});
+    LoadBlurShader();
+    CreateRenderTarget();
+    PostProcess = true;
+    RenderFrame();
+    ASSERT_TRUE(RenderTexture && RenderSurface && SavedBackBuffer && BlurShader && BlurConstants);
+    ReleaseRenderTarget();
+    EXPECT_FALSE(RenderTexture || RenderSurface || SavedBackBuffer || BlurShader || BlurConstants);
+}
+
+} // namespace
