@@ -146,7 +146,7 @@ void Drive(Buses& B, Track& Duck) {
         const double t = DropSeconds + beat * n;
         if (t > end - 0.1) break;
         const Chord& c = *progression[(n / 8) % 4];
-        Voice::Kick(B.Drums, t, 0.72f);
+        Voice::Kick(B.Drums, t, 0.75f);
         if (n % 2 == 1) Voice::Snare(B.Drums, t, 0.3f, 800 + static_cast<std::uint32_t>(n));
         Voice::Hat(B.Drums, t + beat / 2, 0.09f, 0.35f, n % 8 == 7, 900 + static_cast<std::uint32_t>(n));
         Voice::Hat(B.Drums, t + beat / 4, 0.03f, -0.35f, false, 1900 + static_cast<std::uint32_t>(n));
@@ -207,6 +207,11 @@ void Crow(Buses& B) {
     for (int i = 0; i < 6; ++i) Voice::Bell(B.EchoSend, takeOff + 0.07 * i, static_cast<float>(rising[i]), 0.16f, -0.5f + 0.2f * static_cast<float>(i), 1.4f);
     Voice::Bell(B.Music, takeOff, 86.0f - 12.0f, 0.2f, 0.0f, 2.0f);
     Voice::Riser(B.Music, takeOff - 0.6, takeOff + 0.05, 0.08f, 1420);
+    // Its pictures start turning the head as the figure begins; the wings lift it off the wire
+    // fifteen pictures (0.9 s) later, with a last high chime.
+    const double liftOff = takeOff + 0.045 + 15 * 0.06;
+    Voice::Riser(B.Music, liftOff - 0.5, liftOff, 0.06f, 1421);
+    Voice::Bell(B.EchoSend, liftOff, 88.0f, 0.14f, 0.4f, 1.8f);
     // The end credit swings in.
     Chime(B, CrowEndCue, D9, 0.2f, 0.2f);
     PadChord(B, CrowEndCue, 122.4 - CrowEndCue, D9, 0.14f, 0.15f, 0.3f);

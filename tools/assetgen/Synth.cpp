@@ -195,7 +195,8 @@ void Kick(Track& Out, double Start, float Gain) {
         const float hz = 46.0f + 90.0f * std::exp(-t / 0.035f);
         phase += hz / SampleRate;
         const float attack = std::min(1.0f, t / 0.0015f);
-        const float env = std::exp(-t / 0.16f) * attack;
+        const float tail = std::min(1.0f, static_cast<float>(frames - i) / (0.04f * SampleRate)); // no click at the cut
+        const float env = std::exp(-t / 0.16f) * attack * tail;
         const float click = std::exp(-t / 0.004f) * 0.25f;
         const float v = (static_cast<float>(std::sin(TwoPi * phase)) * env + click * static_cast<float>(std::sin(TwoPi * 1800.0 * t))) * Gain;
         Out.Add(first + i, v, v);

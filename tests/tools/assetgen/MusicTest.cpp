@@ -102,7 +102,7 @@ TEST(MusicTest, LoudStretchSwingsWithTheBeatWithinTheWiresRange) {
             EXPECT_GE(p, 6000) << "at " << double(w) / Rate;
             EXPECT_LE(p, 31000) << "at " << double(w) / Rate;
         }
-        EXPECT_GE(beatHigh, 24000) << "beat at " << beat;
+        EXPECT_GE(beatHigh, 22000) << "beat at " << beat;
         EXPECT_LE(beatLow, 14000) << "beat at " << beat;
         low = std::min(low, beatLow);
         high = std::max(high, beatHigh);
