@@ -1,5 +1,6 @@
 // The quenmere program: reads the command line, chooses the platform back ends and the data
 // folder, and runs the show.
+#include "production/Capture.h"
 #include "production/CommandLine.h"
 #include "production/Quenmere.h"
 #include "production/qmSetup.h"
@@ -63,9 +64,8 @@ int main(int argc, char** argv) {
         std::printf("quenmere %s\n", QUEN_VERSION);
         return 0;
     }
-    for (const auto& [given, name] : {std::pair{!line.CaptureOut.empty(), "--capture"},
-                                      std::pair{!line.DumpScene.empty(), "--dump-scene"},
-                                      std::pair{!line.Trace.empty(), "--trace"}}) {
+    for (const auto& [given, name] :
+         {std::pair{!line.DumpScene.empty(), "--dump-scene"}, std::pair{!line.Trace.empty(), "--trace"}}) {
         if (given) {
             std::fprintf(stderr, "quenmere: %s: not available in this version yet\n", name);
             return 2;
@@ -82,7 +82,29 @@ int main(int argc, char** argv) {
     choices.Shadows = line.Shadows;
     choices.HiResTextures = line.HiResTextures;
     choices.NoPostProcess = line.NoPostProcess;
+    const bool capturing = !line.CaptureOut.empty();
+    if (capturing) {
+        choices.NoSetup = true;
+        if (!choices.Width) { // the production is composed for 4:3
+            choices.Width = 1024;
+            choices.Height = 768;
+        }
+    }
     SetSetupChoices(choices);
+
+    if (capturing) {
+        TCaptureSettings capture;
+        capture.Out = line.CaptureOut;
+        capture.Width = *choices.Width;
+        capture.Height = *choices.Height;
+        capture.Fps = line.Fps.value_or(60);
+        capture.Frames = line.Frames;
+        // The output is opened before the data folder is entered, so OUT is relative to here.
+        const int exitCode =
+            RunCapture(capture, [&] { return EnterDataFolder(line, argv[0]) ? RunQuenmere() : 2; });
+        platform::ShutdownWin32();
+        return exitCode;
+    }
 
     if (line.Headless) {
         platform::SetDisplayBackend(platform::DisplayBackend::Headless);

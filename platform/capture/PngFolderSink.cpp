@@ -13,10 +13,12 @@ namespace fs = std::filesystem;
 PngFolderSink::PngFolderSink(std::string NewFolder, const SinkSettings& NewSettings)
     : Folder(std::move(NewFolder)), Settings(NewSettings) {
     std::error_code ec;
-    fs::create_directories(Folder, ec);
+    Directory = fs::absolute(Folder, ec);
     if (ec) throw CaptureError(Folder + ": " + ec.message());
-    if (!fs::is_directory(Folder, ec)) throw CaptureError(Folder + ": not a folder");
-    if (Settings.Sound) Sound.emplace((fs::path(Folder) / "sound.wav").string(), Settings.SampleRate, 2);
+    fs::create_directories(Directory, ec);
+    if (ec) throw CaptureError(Folder + ": " + ec.message());
+    if (!fs::is_directory(Directory, ec)) throw CaptureError(Folder + ": not a folder");
+    if (Settings.Sound) Sound.emplace((Directory / "sound.wav").string(), Settings.SampleRate, 2);
 }
 
 std::string PngFolderSink::FrameName(std::int64_t Index) {
@@ -27,7 +29,7 @@ std::string PngFolderSink::FrameName(std::int64_t Index) {
 
 void PngFolderSink::WriteFrame(std::int64_t Index, int Width, int Height, const std::uint8_t* Rgba) {
     CheckFrameSize(Folder, Settings, Width, Height);
-    FrameBytes += WritePng((fs::path(Folder) / FrameName(Index)).string(), Width, Height, Rgba);
+    FrameBytes += WritePng((Directory / FrameName(Index)).string(), Width, Height, Rgba);
 }
 
 void PngFolderSink::WriteSound(const std::int16_t* Samples, std::size_t Frames) {
@@ -38,6 +40,8 @@ void PngFolderSink::Close() {
     if (Sound) Sound->Close();
 }
 
-std::uint64_t PngFolderSink::Size() const { return FrameBytes + (Sound ? Sound->Size() : 0); }
+std::uint64_t PngFolderSink::Size() const {
+    return FrameBytes + (Sound ? Sound->Size() : 0);
+}
 
 } // namespace capture

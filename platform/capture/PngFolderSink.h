@@ -6,6 +6,7 @@
 #include "capture/FrameSink.h"
 #include "capture/WavWriter.h"
 
+#include <filesystem>
 #include <optional>
 
 namespace capture {
@@ -24,6 +25,9 @@ public:
 
 private:
     std::string Folder;
+    // Where the files go: the folder as it was named, made absolute at opening, since the
+    // program changes its current folder to its data before the first frame.
+    std::filesystem::path Directory;
     SinkSettings Settings;
     std::optional<WavWriter> Sound;
     std::uint64_t FrameBytes = 0;

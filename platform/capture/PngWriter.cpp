@@ -22,14 +22,17 @@ struct ImageFreer {
     void operator()(png_image* Image) const { png_image_free(Image); }
 };
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() {
+    return std::strerror(errno);
+}
 
 } // namespace
 
 std::uint64_t WritePng(const std::string& Path, int Width, int Height, const std::uint8_t* Rgba) {
     const std::size_t pixels = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
     std::vector<std::uint8_t> rgb(pixels * 3);
-    for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&rgb[i * 3], &Rgba[i * 4], 3);
+    for (std::size_t i = 0; i < pixels; ++i)
+        std::memcpy(&rgb[i * 3], &Rgba[i * 4], 3);
 
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(Path.c_str(), "wb"));
     if (!file) throw CaptureError(Path + ": " + Reason());

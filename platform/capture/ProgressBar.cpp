@@ -43,14 +43,16 @@ std::string FormatProgress(const ProgressFigures& Figures, int Columns) {
     // Past the expected length the capture is not done until the show says so: hold at 99%.
     double fraction = 0;
     if (Figures.ExpectedMs > 0)
-        fraction = std::min(0.99, static_cast<double>(Figures.ShowMs) / static_cast<double>(Figures.ExpectedMs));
+        fraction =
+            std::min(0.99, static_cast<double>(Figures.ShowMs) / static_cast<double>(Figures.ExpectedMs));
     std::string left = "--:--";
     const double showPerSecond = Figures.Seconds > 0 ? Figures.ShowMs / Figures.Seconds : 0;
     if (Figures.ExpectedMs > Figures.ShowMs && showPerSecond > 0)
-        left = FormatShowTime(
-            static_cast<std::uint32_t>(std::lround((Figures.ExpectedMs - Figures.ShowMs) / showPerSecond * 1000)),
-            0);
-    std::string figures = Printf(" %3d%%  ", static_cast<int>(fraction * 100)) + FormatShowTime(Figures.ShowMs, 1);
+        left = FormatShowTime(static_cast<std::uint32_t>(
+                                  std::lround((Figures.ExpectedMs - Figures.ShowMs) / showPerSecond * 1000)),
+                              0);
+    std::string figures =
+        Printf(" %3d%%  ", static_cast<int>(fraction * 100)) + FormatShowTime(Figures.ShowMs, 1);
     if (Figures.ExpectedMs > 0) figures += " / " + FormatShowTime(Figures.ExpectedMs, 0);
     figures += Printf("  %.1f fps  ", fps) + left + " left";
 
@@ -71,7 +73,8 @@ std::string FormatSummary(const SummaryFigures& Figures) {
     return Figures.Out + ": " + std::to_string(Figures.Frames) + " frames, " +
            FormatShowTime(Figures.ShowMs, 2) + " at " + std::to_string(Figures.Fps) + " fps, " +
            std::to_string(Figures.Width) + "x" + std::to_string(Figures.Height) + ", " +
-           FormatBytes(Figures.Bytes) + "; " + Printf("%.1f frames per second, %.2fx real time", fps, realTime);
+           FormatBytes(Figures.Bytes) + "; " +
+           Printf("%.1f frames per second, %.2fx real time", fps, realTime);
 }
 
 int TerminalColumns(std::FILE* Out) {

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -67,6 +68,8 @@ struct EncoderChoice {
 
 struct VideoFileSink::State {
     std::string Path;
+    // The file's size is read at the end, when the program's current folder may have changed.
+    std::filesystem::path AbsolutePath;
     SinkSettings Settings;
     std::unique_ptr<AVFormatContext, FormatFreer> Format;
     std::unique_ptr<AVCodecContext, CodecFreer> Video;
@@ -100,10 +103,12 @@ struct VideoFileSink::State {
 EncoderChoice VideoFileSink::State::ChooseEncoders(VideoContainer Container) const {
     EncoderChoice choice;
     choice.Video = avcodec_find_encoder_by_name("libx264");
-    if (!choice.Video && Container == VideoContainer::Mkv) choice.Video = avcodec_find_encoder_by_name("libvpx-vp9");
+    if (!choice.Video && Container == VideoContainer::Mkv)
+        choice.Video = avcodec_find_encoder_by_name("libvpx-vp9");
     if (!choice.Video)
-        Fail(Container == VideoContainer::Mp4 ? "no H.264 encoder (libx264) in this FFmpeg"
-                                              : "no H.264 (libx264) or VP9 (libvpx-vp9) encoder in this FFmpeg");
+        Fail(Container == VideoContainer::Mp4
+                 ? "no H.264 encoder (libx264) in this FFmpeg"
+                 : "no H.264 (libx264) or VP9 (libvpx-vp9) encoder in this FFmpeg");
     choice.Sound = avcodec_find_encoder_by_name(Container == VideoContainer::Mp4 ? "aac" : "libvorbis");
     if (!choice.Sound)
         Fail(Container == VideoContainer::Mp4 ? "no AAC encoder in this FFmpeg"
@@ -182,7 +187,8 @@ void VideoFileSink::State::OpenSound(const AVCodec* Codec) {
         bool planarFloat = false;
         for (const AVSampleFormat* f = Codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
             planarFloat = planarFloat || *f == AV_SAMPLE_FMT_FLTP;
-        if (!planarFloat) Fail(std::string("the ") + Codec->name + " encoder does not take planar float sound");
+        if (!planarFloat)
+            Fail(std::string("the ") + Codec->name + " encoder does not take planar float sound");
     }
     c.sample_rate = Settings.SampleRate;
     av_channel_layout_default(&c.ch_layout, 2);
@@ -264,13 +270,18 @@ void VideoFileSink::State::Finish() {
         if (closed < 0) Fail("cannot close the file", closed);
     }
     std::error_code ec;
-    const auto size = std::filesystem::file_size(Path, ec);
+    const auto size = std::filesystem::file_size(AbsolutePath, ec);
     FinalSize = ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
 VideoFileSink::VideoFileSink(std::string Path, const SinkSettings& Settings, VideoContainer Container)
     : S(std::make_unique<State>()) {
+    // The libraries report their settings and statistics on stderr; a capture writes nothing
+    // there but errors (the progress bar has the line to itself on a terminal).
+    av_log_set_level(AV_LOG_ERROR);
     S->Path = std::move(Path);
+    std::error_code ec;
+    S->AbsolutePath = std::filesystem::absolute(S->Path, ec);
     S->Settings = Settings;
     AVFormatContext* raw = nullptr;
     const int allocated = avformat_alloc_output_context2(
@@ -314,7 +325,8 @@ void VideoFileSink::WriteSound(const std::int16_t* Samples, std::size_t Frames) 
         S->PendingLeft.push_back(static_cast<float>(Samples[i * 2]) / 32768.0f);
         S->PendingRight.push_back(static_cast<float>(Samples[i * 2 + 1]) / 32768.0f);
     }
-    while (static_cast<int>(S->PendingLeft.size()) >= S->SoundFrameSize) S->EncodeSound(S->SoundFrameSize);
+    while (static_cast<int>(S->PendingLeft.size()) >= S->SoundFrameSize)
+        S->EncodeSound(S->SoundFrameSize);
 }
 
 void VideoFileSink::Close() {
@@ -327,7 +339,11 @@ std::uint64_t VideoFileSink::Size() const {
     return written > 0 ? static_cast<std::uint64_t>(written) : 0;
 }
 
-std::string VideoFileSink::VideoEncoderName() const { return S->Video->codec->name; }
-std::string VideoFileSink::SoundEncoderName() const { return S->Sound->codec->name; }
+std::string VideoFileSink::VideoEncoderName() const {
+    return S->Video->codec->name;
+}
+std::string VideoFileSink::SoundEncoderName() const {
+    return S->Sound->codec->name;
+}
 
 } // namespace capture

@@ -76,8 +76,10 @@ void WavWriter::Write(const std::int16_t* Samples, std::size_t Frames) {
     std::size_t done = 0;
     while (done < count) {
         const std::size_t n = std::min(count - done, bytes.size() / 2);
-        for (std::size_t i = 0; i < n; ++i) Put16(&bytes[i * 2], static_cast<std::uint16_t>(Samples[done + i]));
-        if (std::fwrite(bytes.data(), 2, n, File.get()) != n) throw CaptureError(Path + ": " + std::strerror(errno));
+        for (std::size_t i = 0; i < n; ++i)
+            Put16(&bytes[i * 2], static_cast<std::uint16_t>(Samples[done + i]));
+        if (std::fwrite(bytes.data(), 2, n, File.get()) != n)
+            throw CaptureError(Path + ": " + std::strerror(errno));
         done += n;
     }
     FrameCount += Frames;

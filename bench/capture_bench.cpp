@@ -1,0 +1,75 @@
+// Capture speed: the show rendered frame-exact at 1280x720 and 60 frames per second into an
+// .mp4 file and into nothing (a null sink), in frames per second and as a multiple of real
+// time. Prints figures; asserts nothing.
+//
+//   capture_bench [SECONDS [WxH [FPS [DATA]]]]
+//
+// SECONDS of show (default: the whole show, at most its expected length plus 15 s); DATA is
+// the folder with Quenmere.krr and Quenmere.ogg (default: an empty archive and no music, the
+// program as it runs without the production's data).
+#include "CaptureShows.h"
+
+#include "capture/NullSink.h"
+#include "production/Capture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Width = 1280;
+int Height = 720;
+
+void Print(const char* Label, const TCaptureReport& Report) {
+    const double fps = Report.Seconds > 0 ? static_cast<double>(Report.Frames) / Report.Seconds : 0;
+    const double realTime = Report.Seconds > 0 ? Report.ShowMs / 1000.0 / Report.Seconds : 0;
+    std::printf(
+        "%-10s %6lld frames  %7.2f s of show in %7.2f s: %7.1f frames/s, %5.2fx real time, %8.1f MB%s\n",
+        Label, static_cast<long long>(Report.Frames), Report.ShowMs / 1000.0, Report.Seconds, fps, realTime,
+        static_cast<double>(Report.Bytes) / 1e6, Report.EndedByItself ? "" : " (stopped)");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 0;
+    if (argc > 2 && std::sscanf(argv[2], "%dx%d", &Width, &Height) != 2) {
+        std::fprintf(stderr, "capture_bench: '%s' is not WxH\n", argv[2]);
+        return 2;
+    }
+    const int fps = argc > 3 ? std::atoi(argv[3]) : 60;
+    const fs::path data = argc > 4 ? fs::absolute(argv[4]) : captureshows::ProgramDataFolder("bench", 0);
+    const fs::path out =
+        fs::temp_directory_path() / ("quen-capture-bench-" + std::to_string(getpid()) + ".mp4");
+    fs::current_path(data);
+
+    TCaptureSettings settings;
+    settings.Width = Width;
+    settings.Height = Height;
+    settings.Fps = fps;
+    settings.ShowProgress = false;
+    settings.StopAtMs = seconds > 0 ? static_cast<std::uint32_t>(seconds * 1000) : ExpectedShowMs + 15000;
+    const auto show = [] { return captureshows::ProgramShow(Width, Height); };
+
+    std::printf("capture of %s at %dx%d, %d fps, from %s\n",
+                seconds > 0 ? (std::to_string(seconds) + " s").c_str() : "the show", Width, Height, fps,
+                data.c_str());
+    TCaptureReport nothing;
+    settings.Out = "(null sink)";
+    capture::NullSink null;
+    RunCapture(null, settings, show, &nothing);
+    Print("null sink", nothing);
+
+    TCaptureReport video;
+    settings.Out = out.string();
+    const int exitCode = RunCapture(settings, show, &video);
+    Print(".mp4", video);
+    fs::remove(out);
+    return exitCode;
+}

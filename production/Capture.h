@@ -1,0 +1,69 @@
+// Capture: the show rendered frame-exact into a video file or a folder of PNG frames, on the
+// virtual clock, without a display or a sound device. The show runs as it does live; only the
+// back ends differ: headless windows, the virtual clock, the device-less sound output, and a
+// frame sink at Present.
+//
+// Frame k of a capture at f frames per second shows the show at floor(k × 1000 / f) ms after
+// the music started: each Present moves the clock on to the next frame's start, and the sound
+// track receives exactly the samples of the show time the frames cover.
+#pragma once
+
+#include "capture/FrameSink.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TCaptureSettings {
+    std::string Out; // a .mp4 or .mkv file, or a folder
+    std::int32_t Width = 1024;
+    std::int32_t Height = 768;
+    std::int32_t Fps = 60;
+    // Show times in seconds whose frames alone are written (folders only); empty: every frame.
+    std::vector<double> Frames;
+    // The progress bar and the summary, shown only when stderr is a terminal.
+    bool ShowProgress = true;
+    // For measurement and tests: end the capture once this much show time is covered, as if
+    // the show had quit. 0: run until the show quits by itself.
+    std::uint32_t StopAtMs = 0;
+};
+
+struct TCaptureReport {
+    std::int64_t Frames = 0;        // frames presented
+    std::int64_t FramesWritten = 0; // frames handed to the sink
+    std::uint32_t ShowMs = 0;       // show time the frames cover
+    std::uint64_t SoundFrames = 0;  // stereo sample frames handed to the sink
+    std::uint64_t Bytes = 0;        // size of the output
+    double Seconds = 0;             // real time the capture took, loading included
+    bool EndedByItself = false;     // the show quit on its own
+    bool Interrupted = false;       // Ctrl+C
+    std::string Error;
+};
+
+// The music's output rate (the player opens the output at 44.1 kHz stereo).
+constexpr int CaptureSampleRate = 44100;
+// The show's length for the progress bar's estimate: part one ends about 122 s into the
+// music, part two lasts 37 s more.
+constexpr std::uint32_t ExpectedShowMs = 159000;
+
+// The show time frame `Frame` shows: floor(Frame × 1000 / Fps) ms.
+std::uint32_t CaptureFrameStart(std::int64_t Frame, std::int32_t Fps);
+// The frame that shows the show at `Seconds` (rounded to the millisecond): the last frame that
+// starts at or before it.
+std::int64_t CaptureFrameAt(double Seconds, std::int32_t Fps);
+
+// The show under capture: the whole program from setup to shutdown, answering its exit code.
+using TCaptureShow = std::function<int()>;
+
+// Opens the output Settings.Out names, runs Show with the capture's back ends and closes the
+// output. Answers the exit code: Show's, or 1 when the output failed (the message names the
+// file and the reason), 2 for settings that cannot be captured, 130 after Ctrl+C (the output
+// then holds every frame rendered until then and is complete and playable).
+int RunCapture(const TCaptureSettings& Settings, const TCaptureShow& Show, TCaptureReport* Report = nullptr);
+
+// The same into a sink of the caller's (a null sink for measurement, a test's sink); it is
+// closed, not destroyed.
+int RunCapture(capture::FrameSink& Sink, const TCaptureSettings& Settings, const TCaptureShow& Show,
+               TCaptureReport* Report = nullptr);

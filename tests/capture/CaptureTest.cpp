@@ -1,0 +1,336 @@
+#include "CaptureShows.h"
+#include "MediaProbe.h"
+#include "RecordingSink.h"
+
+#include "production/Capture.h"
+#include "win32/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+#ifndef QUEN_DATA_DIR
+#define QUEN_DATA_DIR "data"
+#endif
+
+namespace {
+
+constexpr int Width = 160;
+constexpr int Height = 120;
+
+// Each test runs from a folder of its own (the program reads its data from the current
+// folder) and leaves the platform as it found it.
+struct CaptureTest : ::testing::Test {
+    fs::path Before = fs::current_path();
+    void TearDown() override { fs::current_path(Before); }
+
+    static TCaptureSettings Settings(const fs::path& Out, int Fps, std::uint32_t StopAtMs = 0) {
+        TCaptureSettings settings;
+        settings.Out = Out.string();
+        settings.Width = Width;
+        settings.Height = Height;
+        settings.Fps = Fps;
+        settings.StopAtMs = StopAtMs;
+        return settings;
+    }
+};
+
+std::vector<fs::path> FilesIn(const fs::path& Folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(Folder))
+        files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string FrameFile(int Index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", Index);
+    return name;
+}
+
+} // namespace
+
+TEST(CaptureClock, FrameStartsAreWholeMillisecondsRoundedDown) {
+    EXPECT_EQ(CaptureFrameStart(0, 60), 0u);
+    EXPECT_EQ(CaptureFrameStart(1, 60), 16u);
+    EXPECT_EQ(CaptureFrameStart(2, 60), 33u);
+    EXPECT_EQ(CaptureFrameStart(3, 60), 50u);
+    EXPECT_EQ(CaptureFrameStart(4796, 60), 79933u);
+    EXPECT_EQ(CaptureFrameStart(7, 30), 233u);
+}
+
+TEST(CaptureClock, FrameAtAShowTimeIsTheOneShowingIt) {
+    EXPECT_EQ(CaptureFrameAt(0, 60), 0);
+    EXPECT_EQ(CaptureFrameAt(0.015, 60), 0);
+    EXPECT_EQ(CaptureFrameAt(0.016, 60), 1);
+    EXPECT_EQ(CaptureFrameAt(0.050, 60), 3);
+    EXPECT_EQ(CaptureFrameAt(79.93, 60), 4795); // 79916 ms; the next frame starts at 79933
+    EXPECT_EQ(CaptureFrameAt(0.35, 10), 3);
+    EXPECT_EQ(CaptureFrameAt(1.2, 10), 12);
+    for (int k = 0; k < 200; ++k)
+        EXPECT_EQ(CaptureFrameAt(CaptureFrameStart(k, 30) / 1000.0, 30), k);
+}
+
+TEST_F(CaptureTest, EachFrameShowsTheShowAtItsStart) {
+    RecordingSink recorded;
+    TCaptureReport report;
+    const int exitCode = RunCapture(
+        recorded, Settings("memory", 30), [] { return captureshows::ColourShow(Width, Height, 11); },
+        &report);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(report.EndedByItself);
+    EXPECT_TRUE(recorded.Closed);
+    ASSERT_EQ(recorded.Frames.size(), 12u);
+    for (int k = 0; k < 12; ++k) {
+        const RecordedFrame& frame = recorded.Frames[static_cast<std::size_t>(k)];
+        const std::uint32_t gameTime = CaptureFrameStart(k, 30);
+        EXPECT_EQ(frame.Index, k);
+        EXPECT_EQ(frame.Width, Width);
+        EXPECT_EQ(frame.Height, Height);
+        EXPECT_EQ(frame.Centre[0], captureshows::RedAt(gameTime)) << "frame " << k;
+        EXPECT_EQ(frame.Centre[1], captureshows::GreenAt(gameTime)) << "frame " << k;
+        EXPECT_EQ(frame.Centre[2], captureshows::ColourBlue);
+    }
+    EXPECT_EQ(report.Frames, 12);
+    EXPECT_EQ(report.FramesWritten, 12);
+    EXPECT_EQ(report.ShowMs, 400u);
+    // No music was played, but the sound track still covers the show time.
+    EXPECT_EQ(recorded.Sound.size(), 400u * 441 / 10 * 2);
+    // The platform is back as it was.
+    EXPECT_EQ(platform::GetClockMode(), platform::ClockMode::Real);
+    EXPECT_EQ(platform::GetDisplayBackend(), platform::DisplayBackend::Sdl);
+}
+
+TEST_F(CaptureTest, SoundTrackIsTheMusicAsHeard) {
+    std::vector<std::int16_t> music;
+    const fs::path data = captureshows::ProgramDataFolder("music", 3, &music);
+    fs::current_path(data);
+    const auto capture = [&](const fs::path& Out) {
+        TCaptureReport report;
+        const int exitCode = RunCapture(
+            Settings(Out, 10), [] { return captureshows::MusicShow(Width, Height, 19); }, &report);
+        EXPECT_EQ(exitCode, 0) << report.Error;
+        EXPECT_TRUE(report.EndedByItself);
+        EXPECT_EQ(report.Frames, 20);
+        EXPECT_EQ(report.ShowMs, 2000u);
+        EXPECT_EQ(report.SoundFrames, 88200u);
+    };
+    capture(data / "first");
+    // What each frame's update heard: the music at the frame's start (176,400 bytes a second).
+    ASSERT_EQ(captureshows::MusicPositions.size(), 20u);
+    for (int k = 0; k < 20; ++k)
+        EXPECT_EQ(captureshows::MusicPositions[static_cast<std::size_t>(k)],
+                  CaptureFrameStart(k, 10) * 176400 / 1000)
+            << "frame " << k;
+    capture(data / "second");
+
+    std::vector<fs::path> expected;
+    for (int k = 0; k < 20; ++k)
+        expected.push_back(FrameFile(k));
+    expected.push_back("sound.wav");
+    ASSERT_EQ(FilesIn(data / "first"), expected);
+    for (int k = 0; k < 20; ++k) {
+        const probe::Picture picture = probe::ReadPng(data / "first" / FrameFile(k));
+        EXPECT_EQ(picture.Width, Width);
+        EXPECT_EQ(picture.Height, Height);
+    }
+    // The sound track is the music from its first sample, exactly the show time covered.
+    const probe::Wav wav = probe::ReadWav(data / "first" / "sound.wav");
+    ASSERT_TRUE(wav.Valid);
+    EXPECT_EQ(wav.SampleRate, 44100);
+    EXPECT_EQ(wav.Channels, 2);
+    ASSERT_EQ(wav.Frames(), 88200u);
+    EXPECT_TRUE(std::equal(wav.Samples.begin(), wav.Samples.end(), music.begin()))
+        << "the sound track is not the music from its start";
+
+    for (const fs::path& file : expected)
+        EXPECT_EQ(probe::ReadBytes(data / "first" / file), probe::ReadBytes(data / "second" / file)) << file;
+}
+
+TEST_F(CaptureTest, FolderCaptureOfTheFirstSecondsOfTheProgram) {
+    // The program itself, with the production's archive when the build has made it, and a
+    // music of our own so that the sound track can be compared sample for sample.
+    std::vector<std::int16_t> music;
+    const fs::path data =
+        captureshows::ProgramDataFolder("program", 3, &music, fs::path(QUEN_DATA_DIR) / "Quenmere.krr");
+    fs::current_path(data);
+    const auto capture = [&](const fs::path& Out) {
+        TCaptureReport report;
+        const int exitCode = RunCapture(
+            Settings(Out, 10, 2000), [] { return captureshows::ProgramShow(Width, Height); }, &report);
+        EXPECT_EQ(exitCode, 0) << report.Error;
+        EXPECT_FALSE(report.EndedByItself);
+        EXPECT_EQ(report.Frames, 20);
+        EXPECT_EQ(report.ShowMs, 2000u);
+    };
+    capture(data / "first");
+    capture(data / "second");
+
+    std::vector<fs::path> expected;
+    for (int k = 0; k < 20; ++k)
+        expected.push_back(FrameFile(k));
+    expected.push_back("sound.wav");
+    ASSERT_EQ(FilesIn(data / "first"), expected);
+    for (int k = 0; k < 20; ++k) {
+        const probe::Picture picture = probe::ReadPng(data / "first" / FrameFile(k));
+        EXPECT_EQ(picture.Width, Width);
+        EXPECT_EQ(picture.Height, Height);
+    }
+    const probe::Wav wav = probe::ReadWav(data / "first" / "sound.wav");
+    ASSERT_TRUE(wav.Valid);
+    ASSERT_EQ(wav.Frames(), 88200u);
+    EXPECT_TRUE(std::equal(wav.Samples.begin(), wav.Samples.end(), music.begin()));
+    for (const fs::path& file : expected)
+        EXPECT_EQ(probe::ReadBytes(data / "first" / file), probe::ReadBytes(data / "second" / file)) << file;
+}
+
+TEST_F(CaptureTest, SelectedFramesAreThoseOfTheFullCapture) {
+    const fs::path folder = captureshows::ProgramDataFolder("selected", 0);
+    const auto show = [] { return captureshows::ColourShow(Width, Height, 19); };
+    ASSERT_EQ(RunCapture(Settings(folder / "full", 10), show), 0);
+    TCaptureSettings selection = Settings(folder / "some", 10);
+    selection.Frames = {1.2, 0.35, 1.9};
+    TCaptureReport report;
+    ASSERT_EQ(RunCapture(selection, show, &report), 0) << report.Error;
+    // Everything up to the last selected frame was simulated, nothing after it.
+    EXPECT_EQ(report.Frames, 20);
+    EXPECT_EQ(report.FramesWritten, 3);
+    ASSERT_EQ(FilesIn(folder / "some"), (std::vector<fs::path>{FrameFile(3), FrameFile(12), FrameFile(19)}));
+    for (const int k : {3, 12, 19})
+        EXPECT_EQ(probe::ReadBytes(folder / "some" / FrameFile(k)),
+                  probe::ReadBytes(folder / "full" / FrameFile(k)));
+    EXPECT_NE(probe::ReadBytes(folder / "full" / FrameFile(3)),
+              probe::ReadBytes(folder / "full" / FrameFile(12)));
+}
+
+TEST_F(CaptureTest, SelectedFramesAfterTheEndAreAnError) {
+    const fs::path folder = captureshows::ProgramDataFolder("after-end", 0);
+    TCaptureSettings selection = Settings(folder / "some", 10);
+    selection.Frames = {0.5, 9};
+    TCaptureReport report;
+    EXPECT_EQ(RunCapture(
+                  selection, [] { return captureshows::ColourShow(Width, Height, 9); }, &report),
+              1);
+    EXPECT_TRUE(fs::exists(folder / "some" / FrameFile(5)));
+}
+
+TEST_F(CaptureTest, SelectedFramesOnlyIntoAFolder) {
+    const fs::path folder = captureshows::ProgramDataFolder("select-video", 0);
+    TCaptureSettings selection = Settings(folder / "show.mp4", 10);
+    selection.Frames = {1};
+    EXPECT_EQ(RunCapture(selection, [] { return captureshows::ColourShow(Width, Height, 9); }), 2);
+    EXPECT_FALSE(fs::exists(folder / "show.mp4"));
+}
+
+TEST_F(CaptureTest, VideoFilesWithTheMusic) {
+    const fs::path data = captureshows::ProgramDataFolder("video", 4);
+    fs::current_path(data);
+    for (const char* name : {"show.mkv", "show.mp4", "again.mkv", "again.mp4"}) {
+        TCaptureReport report;
+        ASSERT_EQ(RunCapture(
+                      Settings(data / name, 10), [] { return captureshows::MusicShow(Width, Height, 29); },
+                      &report),
+                  0)
+            << report.Error;
+        EXPECT_EQ(report.Bytes, fs::file_size(data / name));
+    }
+    for (const char* name : {"show.mkv", "show.mp4"}) {
+        SCOPED_TRACE(name);
+        const probe::MediaInfo info = probe::Probe(data / name);
+        ASSERT_TRUE(info.Opened) << info.Error;
+        ASSERT_EQ(info.Video.size(), 1u);
+        EXPECT_EQ(info.Video[0].Codec, "h264");
+        EXPECT_EQ(info.Video[0].Width, Width);
+        EXPECT_EQ(info.Video[0].Height, Height);
+        EXPECT_DOUBLE_EQ(info.Video[0].FrameRate, 10);
+        EXPECT_EQ(info.Video[0].Packets, 30);
+        EXPECT_NEAR(info.Video[0].EndSeconds, 3.0, 0.005); // Matroska counts in milliseconds
+        ASSERT_EQ(info.Sound.size(), 1u);
+        EXPECT_EQ(info.Sound[0].SampleRate, 44100);
+        EXPECT_EQ(info.Sound[0].Channels, 2);
+        EXPECT_NEAR(info.Duration, 3.0, 0.05);
+    }
+    EXPECT_EQ(probe::ReadBytes(data / "show.mkv"), probe::ReadBytes(data / "again.mkv"));
+    EXPECT_EQ(probe::ReadBytes(data / "show.mp4"), probe::ReadBytes(data / "again.mp4"));
+}
+
+TEST_F(CaptureTest, InterruptedCaptureKeepsAPlayableFile) {
+    const fs::path folder = captureshows::ProgramDataFolder("interrupt", 0);
+    TCaptureReport report;
+    const int exitCode = RunCapture(
+        Settings(folder / "show.mp4", 10),
+        [] {
+            // Ctrl+C during frame 5: that frame is still written, then the capture ends.
+            return captureshows::ColourShow(Width, Height, 1000, [](int Frame) {
+                if (Frame == 5) std::raise(SIGINT);
+            });
+        },
+        &report);
+    EXPECT_EQ(exitCode, 130);
+    EXPECT_TRUE(report.Interrupted);
+    EXPECT_EQ(report.FramesWritten, 6);
+    const probe::MediaInfo info = probe::Probe(folder / "show.mp4");
+    ASSERT_TRUE(info.Opened) << info.Error;
+    ASSERT_EQ(info.Video.size(), 1u);
+    EXPECT_EQ(info.Video[0].Packets, 6);
+    EXPECT_EQ(probe::DecodePictures(folder / "show.mp4").size(), 6u);
+    // The handler is gone with the capture.
+    struct sigaction current {};
+    sigaction(SIGINT, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+TEST_F(CaptureTest, OutputErrorsNameTheFileAndTheReason) {
+    const fs::path folder = captureshows::ProgramDataFolder("errors", 0);
+    const auto show = [] { return captureshows::ColourShow(Width, Height, 3); };
+    TCaptureReport report;
+    EXPECT_EQ(RunCapture(Settings(folder / "show.avi", 10), show, &report), 1);
+    EXPECT_NE(report.Error.find("show.avi: unknown extension '.avi'"), std::string::npos) << report.Error;
+    EXPECT_EQ(RunCapture(Settings(folder / "missing" / "show.mp4", 10), show, &report), 1);
+    EXPECT_EQ(report.Error, (folder / "missing" / "show.mp4").string() +
+                                ": cannot create the file: No such file or directory");
+}
+
+TEST_F(CaptureTest, NothingButErrorsWhenNotOnATerminal) {
+    const fs::path folder = captureshows::ProgramDataFolder("quiet", 0);
+    ::testing::internal::CaptureStderr();
+    const int exitCode = RunCapture(Settings(folder / "frames", 10),
+                                    [] { return captureshows::ColourShow(Width, Height, 4); });
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(written, "");
+}
+
+TEST_F(CaptureTest, RelativeOutputIsWhereTheCaptureStarted) {
+    // The program enters its data folder after the output is opened; the frames still go to
+    // the folder named relative to where the command was given.
+    const fs::path here = captureshows::ProgramDataFolder("relative-here", 0);
+    const fs::path data = captureshows::ProgramDataFolder("relative-data", 0);
+    fs::current_path(here);
+    for (const char* name : {"frames", "show.mkv"}) {
+        TCaptureReport report;
+        ASSERT_EQ(RunCapture(
+                      Settings(name, 10),
+                      [&data] {
+                          fs::current_path(data);
+                          return captureshows::ColourShow(Width, Height, 4);
+                      },
+                      &report),
+                  0)
+            << report.Error;
+        fs::current_path(here);
+        EXPECT_TRUE(fs::exists(here / name)) << name;
+        EXPECT_FALSE(fs::exists(data / name)) << name;
+        if (fs::is_regular_file(here / name)) {
+            EXPECT_EQ(report.Bytes, fs::file_size(here / name));
+        }
+    }
+    EXPECT_TRUE(fs::exists(here / "frames" / FrameFile(4)));
+    EXPECT_TRUE(fs::exists(here / "frames" / "sound.wav"));
+}

@@ -1,0 +1,77 @@
+// The whole show under capture, from the production's own data: the white flash lands on the
+// drop and the show ends on black. It needs the production's archive and music in the build's
+// data folder and scenes that end the show; until then it says why it skips.
+#include "CaptureShows.h"
+#include "RecordingSink.h"
+
+#include "engine/kreEngine.h"
+#include "production/Capture.h"
+#include "production/qmGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifndef QUEN_DATA_DIR
+#define QUEN_DATA_DIR "data"
+#endif
+
+// What the test keeps of each frame: the show's state when it was drawn and its brightness.
+struct ShowFrame {
+    std::int64_t Index = 0;
+    std::int32_t Part = 0;
+    std::uint32_t Step = 0;
+    std::uint32_t StepTime = 0; // GameTime − StepStart
+    double Mean = 0;
+};
+
+} // namespace
+
+TEST(FullShow, WhiteFlashOnTheDropAndBlackAtTheEnd) {
+    const fs::path data = QUEN_DATA_DIR;
+    if (!fs::exists(data / "Quenmere.ogg") || !fs::exists(data / "Quenmere.krr"))
+        GTEST_SKIP() << "the production's archive and music are not in " << data
+                     << " (built by tools/assetgen)";
+
+    const fs::path before = fs::current_path();
+    fs::current_path(data);
+    RecordingSink sink;
+    std::vector<ShowFrame> frames;
+    sink.KeepFrames = false;
+    sink.OnFrame = [&frames](const RecordedFrame& Frame) {
+        frames.push_back({Frame.Index, ActivePart, Step, Engine->GameTime - StepStart, Frame.Mean});
+    };
+    // 25 frames a second: a frame every 40 ms, so the first 50 ms of a step hold two.
+    TCaptureSettings settings;
+    settings.Out = "memory";
+    settings.Width = 160;
+    settings.Height = 120;
+    settings.Fps = 25;
+    settings.StopAtMs = ExpectedShowMs + 15000;
+    TCaptureReport report;
+    const int exitCode = RunCapture(
+        sink, settings, [] { return captureshows::ProgramShow(160, 120); }, &report);
+    fs::current_path(before);
+    ASSERT_EQ(exitCode, 0) << report.Error;
+    if (!report.EndedByItself)
+        GTEST_SKIP() << "the show did not end by itself within " << settings.StopAtMs / 1000
+                     << " s: its scenes are not all there yet";
+
+    // Step 21 opens with the white flash, on the drop about 79.93 s into the music.
+    std::vector<ShowFrame> flash;
+    for (const ShowFrame& f : frames)
+        if (f.Part == 1 && f.Step == 21 && f.StepTime < 50) flash.push_back(f);
+    ASSERT_FALSE(flash.empty()) << "no frame of the first 50 ms of step 21";
+    EXPECT_NEAR(CaptureFrameStart(flash.front().Index, settings.Fps) / 1000.0, 79.93, 0.1);
+    for (const ShowFrame& f : flash)
+        EXPECT_GE(f.Mean, 235) << "frame " << f.Index << " is not nearly white";
+
+    // The last frame, just before the show quits, is black.
+    ASSERT_FALSE(frames.empty());
+    EXPECT_LE(frames.back().Mean, 2.0) << "frame " << frames.back().Index;
+    EXPECT_NEAR(report.ShowMs, ExpectedShowMs, 10000);
+}
