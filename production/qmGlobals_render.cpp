@@ -20,8 +20,9 @@ namespace {
 
 IDirect3DDevice9* Device() { return Engine->D3D->Device.Get(); }
 
-// With post-processing the bars need drawing only until the back buffer's bar areas hold them:
-// the screen quad never touches those areas, and 9 frames outlast every buffer of the chain.
+// With post-processing the bars are drawn in the first frames only: nothing afterwards draws
+// into the back buffer's bar areas (the scene goes into the texture, the quad stays between the
+// bars), so the bars stay there at no cost.
 constexpr std::uint32_t FramesWithBars = 9;
 
 } // namespace
