@@ -2,11 +2,12 @@
 // .mp4 file and into nothing (a null sink), in frames per second and as a multiple of real
 // time. Prints figures; asserts nothing.
 //
-//   capture_bench [SECONDS [WxH [FPS [DATA]]]]
+//   capture_bench [program|clear] [SECONDS [WxH [FPS [DATA]]]]
 //
-// SECONDS of show (default: the whole show, at most its expected length plus 15 s); DATA is
-// the folder with Quenmere.krr and Quenmere.ogg (default: an empty archive and no music, the
-// program as it runs without the production's data).
+// program: the show itself (the default); clear: the engine and device with frames that only
+// clear the picture, a floor for what the capture itself costs. SECONDS of show (default: the
+// whole show, at most its expected length plus 15 s); DATA is the folder with Quenmere.krr and
+// Quenmere.ogg (default: an empty archive and no music).
 #include "CaptureShows.h"
 
 #include "capture/NullSink.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -26,7 +28,13 @@ namespace {
 int Width = 1280;
 int Height = 720;
 
-void Print(const char* Label, const TCaptureReport& Report) {
+// Processor time of the whole process (every thread), in seconds: on a shared machine the wall
+// clock also counts the time spent waiting for a core.
+double CpuSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+void Print(const char* Label, const TCaptureReport& Report, double Cpu) {
     const double fps = Report.Seconds > 0 ? static_cast<double>(Report.Frames) / Report.Seconds : 0;
     const double realTime = Report.Seconds > 0 ? Report.ShowMs / 1000.0 / Report.Seconds : 0;
     std::printf(
@@ -38,6 +46,11 @@ void Print(const char* Label, const TCaptureReport& Report) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool clearOnly = argc > 1 && std::string(argv[1]) == "clear";
+    if (argc > 1 && (clearOnly || std::string(argv[1]) == "program")) {
+        --argc;
+        ++argv;
+    }
     const double seconds = argc > 1 ? std::atof(argv[1]) : 0;
     if (argc > 2 && std::sscanf(argv[2], "%dx%d", &Width, &Height) != 2) {
         std::fprintf(stderr, "capture_bench: '%s' is not WxH\n", argv[2]);
@@ -55,21 +68,26 @@ int main(int argc, char** argv) {
     settings.Fps = fps;
     settings.ShowProgress = false;
     settings.StopAtMs = seconds > 0 ? static_cast<std::uint32_t>(seconds * 1000) : ExpectedShowMs + 15000;
-    const auto show = [] { return captureshows::ProgramShow(Width, Height); };
+    const auto show = [clearOnly] {
+        return clearOnly ? captureshows::ColourShow(Width, Height, -1)
+                         : captureshows::ProgramShow(Width, Height);
+    };
 
-    std::printf("capture of %s at %dx%d, %d fps, from %s\n",
+    std::printf("capture of %s%s at %dx%d, %d fps, from %s\n", clearOnly ? "cleared frames for " : "",
                 seconds > 0 ? (std::to_string(seconds) + " s").c_str() : "the show", Width, Height, fps,
                 data.c_str());
     TCaptureReport nothing;
     settings.Out = "(null sink)";
     capture::NullSink null;
+    double cpu = CpuSeconds();
     RunCapture(null, settings, show, &nothing);
-    Print("null sink", nothing);
+    Print("null sink", nothing, CpuSeconds() - cpu);
 
     TCaptureReport video;
     settings.Out = out.string();
+    cpu = CpuSeconds();
     const int exitCode = RunCapture(settings, show, &video);
-    Print(".mp4", video);
+    Print(".mp4", video, CpuSeconds() - cpu);
     fs::remove(out);
     return exitCode;
 }

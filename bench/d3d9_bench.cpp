@@ -58,12 +58,16 @@ Mesh MakeMesh() {
 }
 
 // Where model i stands, and what it looks like: the same for both paths.
+// With Behind set the models stand behind the camera: clipped whole, so the figures measure
+// what each path costs per draw rather than llvmpipe's rasterisation.
+bool Behind = false;
+
 D3DXMATRIX WorldOf(int i, int frame) {
     D3DXMATRIX s, r, t, m;
     D3DXMatrixScaling(&s, 0.35f, 0.35f, 0.35f);
     D3DXMatrixRotationYawPitchRoll(&r, 0.01f * frame + i * 0.1f, 0.3f, 0.0f);
     D3DXMatrixTranslation(&t, static_cast<float>(i % 40) - 19.5f, static_cast<float>(i / 40) * 0.9f - 11.0f,
-                          30.0f + static_cast<float>(i % 7));
+                          (Behind ? -30.0f : 30.0f) + static_cast<float>(i % 7));
     m = s * r * t;
     return m;
 }
@@ -356,11 +360,15 @@ void main() { colour = vec4(texture(uTexture, vTex).rgb * vColour.rgb, 1.0); })"
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     platform::SetDisplayBackend(platform::DisplayBackend::Headless);
-    const double device = RunDevice(frames);
-    const double raw = RunRawGl(frames);
-    std::printf("%d models a frame, %d x %d headless, %d frames\n", kModels, kWidth, kHeight, frames);
-    std::printf("stand-in: %8.1f frames per second\n", device);
-    std::printf("raw GL:   %8.1f frames per second\n", raw);
-    std::printf("raw GL / stand-in: %.2f (goal: at most 1.5)\n", raw / device);
+    for (bool behind : {false, true}) {
+        Behind = behind;
+        const double device = RunDevice(frames);
+        const double raw = RunRawGl(frames);
+        std::printf("%d models a frame, %d x %d headless, %d frames%s\n", kModels, kWidth, kHeight, frames,
+                    behind ? ", models behind the camera (per-draw cost only)" : "");
+        std::printf("stand-in: %8.1f frames per second\n", device);
+        std::printf("raw GL:   %8.1f frames per second\n", raw);
+        std::printf("stand-in time / raw GL time: %.2f (goal: at most 1.5)\n\n", raw / device);
+    }
     return 0;
 }

@@ -443,7 +443,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     Core->MakeCurrent();
     const HRESULT hr = Texture::Create(Core, width, height, levels, usage, format, pool, texture);
     glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
-    if (Draw) Draw->TexturesChanged();
+    if (Draw) Draw->TexturesChanged(false); // creation bound the new texture on unit 0
     return hr;
 }
 

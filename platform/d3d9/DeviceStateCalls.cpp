@@ -60,7 +60,7 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* 
 HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
     if (!material) return D3DERR_INVALIDCALL;
     State.Material = *material;
-    Draw->LightingChanged();
+    Draw->MaterialChanged();
     return D3D_OK;
 }
 
@@ -127,9 +127,10 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     if (stage >= kMaxSamplers) return D3DERR_INVALIDCALL;
     if (Textures[stage].Get() == texture) return D3D_OK;
+    const bool presenceChanged = (Textures[stage] == nullptr) != (texture == nullptr);
     if (texture) texture->AddRef();
     Textures[stage] = RefPtr<IDirect3DBaseTexture9>(texture);
-    Draw->TexturesChanged();
+    Draw->TexturesChanged(presenceChanged);
     return D3D_OK;
 }
 

@@ -351,14 +351,17 @@ void Pipeline::LightingChanged() {
     ++Self->LightingVersion;
     Self->DirtyFlags |= DirtyKey;
 }
+void Pipeline::MaterialChanged() {
+    ++Self->LightingVersion;
+}
 void Pipeline::StagesChanged() {
     Self->DirtyFlags |= DirtyKey;
 }
 void Pipeline::SamplerChanged(DWORD sampler) {
     Self->SamplerDirty |= 1u << sampler;
 }
-void Pipeline::TexturesChanged() {
-    Self->DirtyFlags |= DirtyTextures | DirtyKey;
+void Pipeline::TexturesChanged(bool presenceChanged) {
+    Self->DirtyFlags |= DirtyTextures | (presenceChanged ? DirtyKey : 0u);
 }
 void Pipeline::StreamChanged() {
     Self->DirtyFlags |= DirtyStream | DirtyKey;

@@ -25,10 +25,13 @@ public:
     // What the device tells the pipeline after a Set… call.
     void RenderStateChanged(DWORD state);
     void TransformChanged();
-    void LightingChanged();
+    void LightingChanged(); // lights: their number and kinds are part of the program
+    void MaterialChanged(); // colours only
     void StagesChanged();
     void SamplerChanged(DWORD sampler);
-    void TexturesChanged();
+    // A texture bound where there was none (or the reverse) changes the program; another
+    // texture in its place does not.
+    void TexturesChanged(bool presenceChanged = true);
     void StreamChanged();
     void ViewportChanged();
     void PixelShaderChanged();
