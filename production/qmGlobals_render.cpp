@@ -18,7 +18,9 @@ std::unique_ptr<TkreSprite> BarSprite;
 
 namespace {
 
-IDirect3DDevice9* Device() { return Engine->D3D->Device.Get(); }
+IDirect3DDevice9* Device() {
+    return Engine->D3D->Device.Get();
+}
 
 // With post-processing the bars are drawn in the first frames only: nothing afterwards draws
 // into the back buffer's bar areas (the scene goes into the texture, the quad stays between the
@@ -29,7 +31,7 @@ constexpr std::uint32_t FramesWithBars = 9;
 
 void LoadBlurShader() {
     if (!Resource->ReadByName("pshBlur", ResourceEntry)) return; // no blur shader, no message
-    RefPtr<ID3DXBuffer> Code; // released on every way out
+    RefPtr<ID3DXBuffer> Code;                                    // released on every way out
     if (FAILED(D3DXCompileShader(reinterpret_cast<const char*>(ResourceEntry.Data.data()),
                                  static_cast<UINT>(ResourceEntry.Data.size()), nullptr, nullptr, "BlurShader",
                                  "ps_2_0", 0, Code.ReleaseAndGetAddressOf(), nullptr,
@@ -75,7 +77,9 @@ void BeginRenderToTexture() {
     Device()->SetRenderTarget(0, RenderSurface.Get());
 }
 
-void RestoreBackBuffer() { Device()->SetRenderTarget(0, SavedBackBuffer.Get()); }
+void RestoreBackBuffer() {
+    Device()->SetRenderTarget(0, SavedBackBuffer.Get());
+}
 
 void DrawScreenQuad() {
     Device()->SetTexture(0, RenderTexture.Get());
@@ -90,7 +94,8 @@ void PrepareFrame() {
     if (ShadowVolume && ShadowVolume->Enabled) Flags |= D3DCLEAR_STENCIL;
     Device()->Clear(0, nullptr, Flags, 0, 1.0f, 0);
     Engine->D3D->UpdateView();
-    if (PostProcess) BeginRenderToTexture(); // the scene goes into RenderTexture, with the back buffer's depth
+    if (PostProcess)
+        BeginRenderToTexture(); // the scene goes into RenderTexture, with the back buffer's depth
 }
 
 void FinishFrame() {

@@ -24,14 +24,14 @@ inline constexpr DWORD ScreenVertexFVF = D3DFVF_XYZRHW | D3DFVF_TEX1; // 0x104
 // The value FinishFrame gives the shader's "fBlurLevel" every frame.
 inline constexpr float BlurLevel = 4.0f;
 
-extern RefPtr<IDirect3DTexture9> RenderTexture;  // back-buffer size and format, one level
-extern RefPtr<IDirect3DSurface9> RenderSurface;  // level 0 of RenderTexture, fetched every frame
+extern RefPtr<IDirect3DTexture9> RenderTexture;   // back-buffer size and format, one level
+extern RefPtr<IDirect3DSurface9> RenderSurface;   // level 0 of RenderTexture, fetched every frame
 extern RefPtr<IDirect3DSurface9> SavedBackBuffer; // render target 0 as the frame began
 extern RefPtr<IDirect3DPixelShader9> BlurShader;  // none when "pshBlur" is missing or broken
 extern RefPtr<ID3DXConstantTable> BlurConstants;
-extern std::array<TScreenVertex, 4> ScreenQuad;    // the picture area between the bars
-extern bool BlurEnabled;                           // part one turns it off for its title
-extern std::uint32_t BarFrames;                    // frames finished so far
+extern std::array<TScreenVertex, 4> ScreenQuad; // the picture area between the bars
+extern bool BlurEnabled;                        // part one turns it off for its title
+extern std::uint32_t BarFrames;                 // frames finished so far
 
 // The black bar, created by part one's construction (screen width × height div 8, black).
 extern std::unique_ptr<TkreSprite> BarSprite;

@@ -92,10 +92,9 @@ void LoadTexture(const std::string& Name, TTexture& Texture, DWORD Stage, D3DCOL
         Result = D3DXCreateTextureFromFileInMemory(Device, Data, Size, Texture.ReleaseAndGetAddressOf());
     } else {
         D3DXIMAGE_INFO Info{}; // received and not used
-        Result = D3DXCreateTextureFromFileInMemoryEx(Device, Data, Size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                     D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_FILTER_NONE,
-                                                     D3DX_FILTER_NONE, ColorKey, &Info, nullptr,
-                                                     Texture.ReleaseAndGetAddressOf());
+        Result = D3DXCreateTextureFromFileInMemoryEx(
+            Device, Data, Size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT,
+            D3DX_FILTER_NONE, D3DX_FILTER_NONE, ColorKey, &Info, nullptr, Texture.ReleaseAndGetAddressOf());
     }
     if (Result == D3D_OK) {
         // States of the sampler, not of the texture: after start-up sampler 0 filters linearly

@@ -16,7 +16,9 @@ constexpr BYTE ScratchAlpha = 150;           // the scratch shows half transpare
 
 // "Zazed" with the byte 0xF6 (ö in the Windows Latin-1 code page) as its fourth character,
 // then the digit. The archive matches that byte exactly.
-std::string DustPictureName(std::size_t Index) { return std::string("Zaz\xF6" "d") + std::to_string(Index); }
+std::string DustPictureName(std::size_t Index) {
+    return std::string{'Z', 'a', 'z', '\xF6', 'd'} + std::to_string(Index);
+}
 
 } // namespace
 
@@ -30,8 +32,9 @@ void LoadDustSprites() {
         // without a texture.
         Resource->ReadByName(DustPictureName(Index), ResourceEntry);
         Sprite->SetScale(Scale);
-        Sprite->LoadTextureFromMemory(ResourceEntry.Data.data(), static_cast<std::int32_t>(ResourceEntry.Data.size()),
-                                      OpaqueWhite, D3DFMT_UNKNOWN);
+        Sprite->LoadTextureFromMemory(ResourceEntry.Data.data(),
+                                      static_cast<std::int32_t>(ResourceEntry.Data.size()), OpaqueWhite,
+                                      D3DFMT_UNKNOWN);
         Sprite->SetX(0.0f);
         Sprite->SetY(0.0f);
     }

@@ -13,9 +13,9 @@ std::uint32_t DustIndex = 0;
 
 namespace {
 
-constexpr std::uint32_t SpeckDuration = 25;      // ms a speck stays on screen
-constexpr std::uint32_t ScratchStep = 15;        // the scratch moves when more than this has passed
-constexpr std::int32_t SpeckMargin = 80;         // keeps specks clear of the right and bottom edges
+constexpr std::uint32_t SpeckDuration = 25; // ms a speck stays on screen
+constexpr std::uint32_t ScratchStep = 15;   // the scratch moves when more than this has passed
+constexpr std::int32_t SpeckMargin = 80;    // keeps specks clear of the right and bottom edges
 constexpr std::uint32_t ScratchIndex = 5;
 
 void DrawSprite(std::uint32_t Index) {

@@ -76,7 +76,8 @@ void TkreSprite::CreateTexture(std::int32_t NewWidth, std::int32_t NewHeight, D3
     // A negative size would wrap to a huge unsigned one; such a request fails like any other.
     if (!Device || NewWidth < 0 || NewHeight < 0 ||
         FAILED(D3DXCreateTexture(Device.Get(), static_cast<UINT>(NewWidth), static_cast<UINT>(NewHeight),
-                                 D3DX_DEFAULT, 0, Format, D3DPOOL_DEFAULT, Texture.ReleaseAndGetAddressOf()))) {
+                                 D3DX_DEFAULT, 0, Format, D3DPOOL_DEFAULT,
+                                 Texture.ReleaseAndGetAddressOf()))) {
         Texture = nullptr;
         SetError("Sprite load texture from file error.");
         return;
@@ -90,15 +91,16 @@ void TkreSprite::FillTexture(BYTE R, BYTE G, BYTE B) {
         SetError("Sprite fill texture error.");
 }
 
-void TkreSprite::LoadTextureFromMemory(const void* Data, std::int32_t Size, D3DCOLOR ColorKey, D3DFORMAT Format) {
+void TkreSprite::LoadTextureFromMemory(const void* Data, std::int32_t Size, D3DCOLOR ColorKey,
+                                       D3DFORMAT Format) {
     Texture = nullptr;
     D3DXIMAGE_INFO Info{};
     // A negative size would let the decoder read far past the data.
     if (!Device || Size < 0 ||
         FAILED(D3DXCreateTextureFromFileInMemoryEx(Device.Get(), Data, static_cast<UINT>(Size), D3DX_DEFAULT,
                                                    D3DX_DEFAULT, D3DX_DEFAULT, 0, Format, D3DPOOL_DEFAULT,
-                                                   D3DX_FILTER_NONE, D3DX_FILTER_NONE, ColorKey, &Info, nullptr,
-                                                   Texture.ReleaseAndGetAddressOf()))) {
+                                                   D3DX_FILTER_NONE, D3DX_FILTER_NONE, ColorKey, &Info,
+                                                   nullptr, Texture.ReleaseAndGetAddressOf()))) {
         Texture = nullptr;
         SetError("Sprite load texture from file error.");
         return;
@@ -119,7 +121,8 @@ void TkreSprite::Draw() {
 void TkreSprite::DrawTransformed() {
     if (!Visible || !Sprite) return;
     D3DXMATRIX Matrix;
-    D3DXMatrixTransformation2D(&Matrix, &ScalingCenter, 0.0f, &ScaleVector, &RotationCenter, Rotation, &Position);
+    D3DXMatrixTransformation2D(&Matrix, &ScalingCenter, 0.0f, &ScaleVector, &RotationCenter, Rotation,
+                               &Position);
     Sprite->Begin(SpriteFlags);
     Sprite->SetTransform(&Matrix);
     Sprite->Draw(Texture.Get(), &SourceRect, nullptr, nullptr, DrawColor);

@@ -43,8 +43,8 @@ void ShowDeviceFixture::TearDown() {
 }
 
 void ShowDeviceFixture::CreateEngine(int Width, int Height, bool Stencil) {
-    Engine = std::make_unique<TkreEngine>(nullptr, Width, Height, 0, true, "Test", NoFrame, NoFrame, false, true,
-                                          true, Stencil, false, true, 0, 0);
+    Engine = std::make_unique<TkreEngine>(nullptr, Width, Height, 0, true, "Test", NoFrame, NoFrame, false,
+                                          true, true, Stencil, false, true, 0, 0);
     ASSERT_TRUE(Engine->Success) << Engine->ErrorText;
     ASSERT_EQ(Engine->D3D->Width, Width);
     ASSERT_EQ(Engine->D3D->Height, Height);

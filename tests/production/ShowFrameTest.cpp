@@ -76,9 +76,10 @@ protected:
 TEST_F(ShowFrameTest, BlurredPictureBetweenBarsWithDustAndScratch) {
     CreateEngine(160, 120);
     std::vector<TkreResourceItem> Items{Item("pshBlur", BytesOf(TestBlurSource), true)};
+    const std::string Dust{'Z', 'a', 'z', '\xF6', 'd'};
     for (int Index = 1; Index <= 4; ++Index)
-        Items.push_back(Item("Zaz\xF6" "d" + std::to_string(Index), SolidBmp(40, 40, 0x000000)));
-    Items.push_back(Item("Zaz\xF6" "d5", SolidBmp(10, 600, 0x000000)));
+        Items.push_back(Item(Dust + std::to_string(Index), SolidBmp(40, 40, 0x000000)));
+    Items.push_back(Item(Dust + "5", SolidBmp(10, 600, 0x000000)));
     OpenArchive(Items);
     LoadLikeStartUp();
 

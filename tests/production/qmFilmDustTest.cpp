@@ -16,7 +16,9 @@ using namespace spritetest;
 namespace {
 
 // "Zazed" with 0xF6 as its fourth byte, then the digit.
-std::string DustName(int Index) { return "Zaz\xF6" "d" + std::to_string(Index); }
+std::string DustName(int Index) {
+    return std::string{'Z', 'a', 'z', '\xF6', 'd'} + std::to_string(Index);
+}
 
 // The generator as the show defines it, to follow the draws the overlay must make.
 class TReferenceRandom {
@@ -94,7 +96,8 @@ TEST_F(FilmDustTest, LoadDustSpritesTakesTheFivePicturesScaledToTheScreen) {
         EXPECT_EQ(Sprite.Width, Index < 5 ? 48 : 10);
         EXPECT_EQ(Sprite.Height, Index < 5 ? 48 : 600);
         EXPECT_EQ(Sprite.Scale, 160.0f / 800.0f);
-        EXPECT_EQ(Sprite.RotationCenter, D3DXVECTOR2(Sprite.Width * Sprite.Scale / 2, Sprite.Height * Sprite.Scale / 2));
+        EXPECT_EQ(Sprite.RotationCenter,
+                  D3DXVECTOR2(Sprite.Width * Sprite.Scale / 2, Sprite.Height * Sprite.Scale / 2));
         EXPECT_EQ(Sprite.Alpha, Index < 5 ? 255 : 150);
         EXPECT_EQ(Sprite.X, 0.0f);
         EXPECT_EQ(Sprite.Y, 0.0f);
@@ -116,13 +119,13 @@ TEST_F(FilmDustTest, AMissingPictureLeavesThatSpriteEmpty) {
 TEST_F(FilmDustTest, SpecksFollowTheirIntervalAndTheScratchEverySixteenMs) {
     LoadDust();
     struct Step {
-        std::uint32_t Delta;    // ms since the previous frame
-        bool Speck;             // a speck is on screen
-        bool ScratchMoves;      // the scratch was moved in this frame
+        std::uint32_t Delta; // ms since the previous frame
+        bool Speck;          // a speck is on screen
+        bool ScratchMoves;   // the scratch was moved in this frame
     };
     // GameTime:   0      16      31     32     1000   2000   2001   2025   2026   2040
-    const Step Steps[] = {{0, false, false},  {16, false, true},  {15, false, false}, {1, false, true},
-                          {968, false, true}, {1000, false, true}, {1, true, false},  {24, true, true},
+    const Step Steps[] = {{0, false, false},  {16, false, true},   {15, false, false}, {1, false, true},
+                          {968, false, true}, {1000, false, true}, {1, true, false},   {24, true, true},
                           {1, false, false},  {14, false, false}};
     for (const Step& S : Steps) {
         const std::uint32_t ScratchBefore = ScratchTime;

@@ -34,7 +34,9 @@ uniform float fBlurLevel;
 vec4 BlurShader(vec2 TexCoord0) { return vec4(fBlurLevel / 8.0, 0.0, 0.0, 1.0); }
 )";
 
-std::vector<std::uint8_t> Text(const char* Source) { return BytesOf(Source); }
+std::vector<std::uint8_t> Text(const char* Source) {
+    return BytesOf(Source);
+}
 
 class FrameTest : public ShowDeviceFixture {
 protected:
@@ -181,13 +183,14 @@ struct BlurCase {
 };
 
 TEST_F(FrameTest, TheBlurShaderChangesThePictureOnlyWhenBoundAndEnabled) {
-    const char* const Broken = "uniform float fBlurLevel;\nvec4 BlurShader(vec2 t) { return vec4(fBlurLevel 1.0); }\n";
+    const char* const Broken =
+        "uniform float fBlurLevel;\nvec4 BlurShader(vec2 t) { return vec4(fBlurLevel 1.0); }\n";
     const char* const WrongName = "uniform float fBlurLevel;\nvec4 Blur(vec2 t) { return vec4(1.0); }\n";
-    for (const BlurCase& C : {BlurCase{"blurred", TestBlurSource, true, true},
-                              BlurCase{"blur disabled", TestBlurSource, false, false},
-                              BlurCase{"no entry", nullptr, true, false},
-                              BlurCase{"does not compile", Broken, true, false},
-                              BlurCase{"no BlurShader function", WrongName, true, false}}) {
+    for (const BlurCase& C :
+         {BlurCase{"blurred", TestBlurSource, true, true},
+          BlurCase{"blur disabled", TestBlurSource, false, false}, BlurCase{"no entry", nullptr, true, false},
+          BlurCase{"does not compile", Broken, true, false},
+          BlurCase{"no BlurShader function", WrongName, true, false}}) {
         SCOPED_TRACE(C.Name);
         CreateEngine(64, 64);
         std::vector<TkreResourceItem> Items{Item("Other", Text("x"))};

@@ -20,21 +20,34 @@ namespace {
 // Every global of the table with the name it loads at high resolution, in load order, written
 // out here independently of the loader.
 std::vector<std::pair<TTexture*, std::string>> TableInOrder() {
-    std::vector<std::pair<TTexture*, std::string>> Table = {
-        {&TexMushroom, "Mushroom"}, {&TexFlower, "Flower"}, {&TexHouseWall, "HouseWall"},
-        {&TexHouseRoof, "HouseRoof"}, {&TexTree[1], "Tree1"},   {&TexTree[2], "Tree2"},
-        {&TexTree[3], "Tree3"},     {&TexWood, "Wood"},       {&TexStone, "Stone"},
-        {&TexLeaf, "Leaf"},         {&TexBladeOfGrass, "BladeOfGrass"}, {&TexWoodRings, "WoodRings"},
-        {&TexBark, "Bark"},         {&TexPlant, "Plant"}};
+    std::vector<std::pair<TTexture*, std::string>> Table = {{&TexMushroom, "Mushroom"},
+                                                            {&TexFlower, "Flower"},
+                                                            {&TexHouseWall, "HouseWall"},
+                                                            {&TexHouseRoof, "HouseRoof"},
+                                                            {&TexTree[1], "Tree1"},
+                                                            {&TexTree[2], "Tree2"},
+                                                            {&TexTree[3], "Tree3"},
+                                                            {&TexWood, "Wood"},
+                                                            {&TexStone, "Stone"},
+                                                            {&TexLeaf, "Leaf"},
+                                                            {&TexBladeOfGrass, "BladeOfGrass"},
+                                                            {&TexWoodRings, "WoodRings"},
+                                                            {&TexBark, "Bark"},
+                                                            {&TexPlant, "Plant"}};
     for (int Index = 1; Index <= 26; ++Index) {
         char Name[8];
         std::snprintf(Name, sizeof Name, "Crow%02d", Index);
         Table.push_back({&TexCrow[Index], Name});
     }
-    for (auto [Texture, Name] : std::vector<std::pair<TTexture*, std::string>>{
-             {&TexGround1, "Ground1"}, {&TexGround2, "Ground2"}, {&TexGround3, "Ground3"},
-             {&TexWall, "Wall"}, {&TexTitle, "Title"}, {&TexCode, "Code"}, {&TexIdea, "Idea"},
-             {&TexMusic, "Music"}, {&TexSigil07, "Sigil07"}})
+    for (auto [Texture, Name] : std::vector<std::pair<TTexture*, std::string>>{{&TexGround1, "Ground1"},
+                                                                               {&TexGround2, "Ground2"},
+                                                                               {&TexGround3, "Ground3"},
+                                                                               {&TexWall, "Wall"},
+                                                                               {&TexTitle, "Title"},
+                                                                               {&TexCode, "Code"},
+                                                                               {&TexIdea, "Idea"},
+                                                                               {&TexMusic, "Music"},
+                                                                               {&TexSigil07, "Sigil07"}})
         Table.push_back({Texture, Name});
     return Table;
 }
@@ -67,9 +80,11 @@ TEST(TextureTable, HighResolutionNeeds512BothWaysAndTheChoice) {
         DWORD MaxWidth, MaxHeight;
         bool HiRes, High;
     };
-    for (const Case& C : {Case{512, 512, true, true}, Case{4096, 8192, true, true}, Case{511, 512, true, false},
-                          Case{512, 511, true, false}, Case{512, 512, false, false}, Case{256, 256, false, false}}) {
-        SCOPED_TRACE(std::to_string(C.MaxWidth) + "x" + std::to_string(C.MaxHeight) + (C.HiRes ? " hi" : " lo"));
+    for (const Case& C :
+         {Case{512, 512, true, true}, Case{4096, 8192, true, true}, Case{511, 512, true, false},
+          Case{512, 511, true, false}, Case{512, 512, false, false}, Case{256, 256, false, false}}) {
+        SCOPED_TRACE(std::to_string(C.MaxWidth) + "x" + std::to_string(C.MaxHeight) +
+                     (C.HiRes ? " hi" : " lo"));
         EXPECT_EQ(UseHighResolution(C.MaxWidth, C.MaxHeight, C.HiRes), C.High);
     }
 }
@@ -191,7 +206,7 @@ TEST_F(TextureTableTest, AFailedPictureDoesNotStopTheOthers) {
     std::vector<TkreResourceItem> Items;
     for (const std::string& Name : TextureNames(false))
         Items.push_back(Item(Name, Name == "Leaf" ? std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0}
-                                                   : SolidBmp(2, 2, 0x808080)));
+                                                  : SolidBmp(2, 2, 0x808080)));
     OpenArchive(Items); // the low-resolution names only
     HiResTextures = true;
     LoadTextures();

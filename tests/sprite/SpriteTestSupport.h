@@ -23,7 +23,8 @@ inline std::ostream& operator<<(std::ostream& Out, const Rgb& C) {
 }
 
 inline bool Near(const Rgb& A, const Rgb& B, int Tolerance = 1) {
-    return std::abs(A.R - B.R) <= Tolerance && std::abs(A.G - B.G) <= Tolerance && std::abs(A.B - B.B) <= Tolerance;
+    return std::abs(A.R - B.R) <= Tolerance && std::abs(A.G - B.G) <= Tolerance &&
+           std::abs(A.B - B.B) <= Tolerance;
 }
 
 constexpr Rgb Black{0, 0, 0};
@@ -44,7 +45,8 @@ inline Frame ReadRenderTarget(IDirect3DDevice9* Device) {
     Device->GetRenderTarget(0, Surface.ReleaseAndGetAddressOf());
     D3DSURFACE_DESC Desc{};
     Surface->GetDesc(&Desc);
-    return {static_cast<int>(Desc.Width), static_cast<int>(Desc.Height), platform::ReadSurfacePixels(Surface.Get())};
+    return {static_cast<int>(Desc.Width), static_cast<int>(Desc.Height),
+            platform::ReadSurfacePixels(Surface.Get())};
 }
 
 inline Frame ReadBackBuffer(IDirect3DDevice9* Device) {
@@ -52,7 +54,8 @@ inline Frame ReadBackBuffer(IDirect3DDevice9* Device) {
     Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, Surface.ReleaseAndGetAddressOf());
     D3DSURFACE_DESC Desc{};
     Surface->GetDesc(&Desc);
-    return {static_cast<int>(Desc.Width), static_cast<int>(Desc.Height), platform::ReadSurfacePixels(Surface.Get())};
+    return {static_cast<int>(Desc.Width), static_cast<int>(Desc.Height),
+            platform::ReadSurfacePixels(Surface.Get())};
 }
 
 // A 24-bit BMP of Width × Height pixels given as 0x00RRGGBB, row 0 at the top.
@@ -98,7 +101,8 @@ inline std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::vec
 }
 
 inline std::vector<std::uint8_t> SolidBmp(int Width, int Height, std::uint32_t Rgb) {
-    return EncodeBmp(Width, Height, std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * Height, Rgb));
+    return EncodeBmp(Width, Height,
+                     std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * Height, Rgb));
 }
 
 } // namespace spritetest

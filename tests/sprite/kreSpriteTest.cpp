@@ -34,9 +34,11 @@ protected:
         Class.lpfnWndProc = TestWindowProc;
         Class.lpszClassName = "kreSpriteTest";
         RegisterClassExA(&Class);
-        Window = CreateWindowExA(0, "kreSpriteTest", "Test", 0, 0, 0, Size, Size, nullptr, nullptr, nullptr, nullptr);
+        Window = CreateWindowExA(0, "kreSpriteTest", "Test", 0, 0, 0, Size, Size, nullptr, nullptr, nullptr,
+                                 nullptr);
         ASSERT_NE(Window, nullptr);
-        D3D = std::make_unique<TkreD3D>(Window, Size, Size, 0, true, false, true, true, false, false, true, 0);
+        D3D =
+            std::make_unique<TkreD3D>(Window, Size, Size, 0, true, false, true, true, false, false, true, 0);
         ASSERT_TRUE(D3D->Success) << D3D->ErrorText;
         ASSERT_EQ(D3D->Device->BeginScene(), D3D_OK);
     }
@@ -48,7 +50,9 @@ protected:
         platform::ShutdownWin32();
     }
 
-    void Clear(D3DCOLOR Color) { D3D->Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Color, 1.0f, 0); }
+    void Clear(D3DCOLOR Color) {
+        D3D->Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Color, 1.0f, 0);
+    }
     Frame Read() { return ReadBackBuffer(D3D->Device.Get()); }
 
     std::unique_ptr<TkreSprite> Filled(int Width, int Height, BYTE R, BYTE G, BYTE B) {
@@ -99,28 +103,78 @@ struct SetterCase {
 TEST_F(SpriteTest, SettersKeepTheDerivedFieldsInStep) {
     const std::vector<std::uint8_t> Picture = SolidBmp(10, 6, 0x336699);
     const std::vector<SetterCase> Cases = {
-        {"alpha 0 on white", [](TkreSprite& S) { S.SetAlpha(0); }, 0x00FFFFFF, {0, 0}, {1, 1}, {0, 0}, {0, 0, 0, 0}},
-        {"alpha 150 on white", [](TkreSprite& S) { S.SetAlpha(150); }, 0x96FFFFFF, {0, 0}, {1, 1}, {0, 0},
+        {"alpha 0 on white",
+         [](TkreSprite& S) { S.SetAlpha(0); },
+         0x00FFFFFF,
+         {0, 0},
+         {1, 1},
+         {0, 0},
          {0, 0, 0, 0}},
-        {"colour keeps the alpha", [](TkreSprite& S) { S.SetAlpha(150); S.SetColor(0x123456); }, 0x96123456,
-         {0, 0}, {1, 1}, {0, 0}, {0, 0, 0, 0}},
-        {"position", [](TkreSprite& S) { S.SetX(3.5f); S.SetY(-7.0f); }, 0xFFFFFFFF, {3.5f, -7.0f}, {1, 1}, {0, 0},
+        {"alpha 150 on white",
+         [](TkreSprite& S) { S.SetAlpha(150); },
+         0x96FFFFFF,
+         {0, 0},
+         {1, 1},
+         {0, 0},
          {0, 0, 0, 0}},
-        {"scale before any picture", [](TkreSprite& S) { S.SetScale(2.0f); }, 0xFFFFFFFF, {0, 0}, {2, 2}, {0, 0},
+        {"colour keeps the alpha",
+         [](TkreSprite& S) {
+             S.SetAlpha(150);
+             S.SetColor(0x123456);
+         },
+         0x96123456,
+         {0, 0},
+         {1, 1},
+         {0, 0},
+         {0, 0, 0, 0}},
+        {"position",
+         [](TkreSprite& S) {
+             S.SetX(3.5f);
+             S.SetY(-7.0f);
+         },
+         0xFFFFFFFF,
+         {3.5f, -7.0f},
+         {1, 1},
+         {0, 0},
+         {0, 0, 0, 0}},
+        {"scale before any picture",
+         [](TkreSprite& S) { S.SetScale(2.0f); },
+         0xFFFFFFFF,
+         {0, 0},
+         {2, 2},
+         {0, 0},
          {0, 0, 0, 0}},
         {"picture created after the scale",
-         [](TkreSprite& S) { S.SetScale(2.0f); S.CreateTexture(16, 8, D3DFMT_A8R8G8B8); }, 0xFFFFFFFF, {0, 0},
-         {2, 2}, {16, 8}, {0, 0, 16, 8}},
+         [](TkreSprite& S) {
+             S.SetScale(2.0f);
+             S.CreateTexture(16, 8, D3DFMT_A8R8G8B8);
+         },
+         0xFFFFFFFF,
+         {0, 0},
+         {2, 2},
+         {16, 8},
+         {0, 0, 16, 8}},
         {"scale after the picture",
-         [](TkreSprite& S) { S.CreateTexture(16, 8, D3DFMT_A8R8G8B8); S.SetScale(0.5f); }, 0xFFFFFFFF, {0, 0},
-         {0.5f, 0.5f}, {4, 2}, {0, 0, 16, 8}},
+         [](TkreSprite& S) {
+             S.CreateTexture(16, 8, D3DFMT_A8R8G8B8);
+             S.SetScale(0.5f);
+         },
+         0xFFFFFFFF,
+         {0, 0},
+         {0.5f, 0.5f},
+         {4, 2},
+         {0, 0, 16, 8}},
         {"picture loaded after the scale",
          [&](TkreSprite& S) {
              S.SetScale(3.0f);
              S.LoadTextureFromMemory(Picture.data(), static_cast<std::int32_t>(Picture.size()), 0,
                                      D3DFMT_UNKNOWN);
          },
-         0xFFFFFFFF, {0, 0}, {3, 3}, {15, 9}, {0, 0, 10, 6}},
+         0xFFFFFFFF,
+         {0, 0},
+         {3, 3},
+         {15, 9},
+         {0, 0, 10, 6}},
     };
     for (const SetterCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -152,11 +206,23 @@ TEST_F(SpriteTest, SettingTheCurrentValueChangesNothing) {
          [](const TkreSprite& S) { return S.DrawColor == 1; }},
         {"colour", [](TkreSprite& S) { S.DrawColor = 1; }, [](TkreSprite& S) { S.SetColor(0xFFFFFF); },
          [](const TkreSprite& S) { return S.DrawColor == 1; }},
-        {"x", [](TkreSprite& S) { S.Position = {9, 9}; }, [](TkreSprite& S) { S.SetX(0.0f); },
+        {"x",
+         [](TkreSprite& S) {
+             S.Position = {9, 9};
+         },
+         [](TkreSprite& S) { S.SetX(0.0f); },
          [](const TkreSprite& S) { return S.Position == D3DXVECTOR2(9, 9); }},
-        {"y", [](TkreSprite& S) { S.Position = {9, 9}; }, [](TkreSprite& S) { S.SetY(0.0f); },
+        {"y",
+         [](TkreSprite& S) {
+             S.Position = {9, 9};
+         },
+         [](TkreSprite& S) { S.SetY(0.0f); },
          [](const TkreSprite& S) { return S.Position == D3DXVECTOR2(9, 9); }},
-        {"scale", [](TkreSprite& S) { S.ScaleVector = {9, 9}; S.RotationCenter = {9, 9}; },
+        {"scale",
+         [](TkreSprite& S) {
+             S.ScaleVector = {9, 9};
+             S.RotationCenter = {9, 9};
+         },
          [](TkreSprite& S) { S.SetScale(1.0f); },
          [](const TkreSprite& S) {
              return S.ScaleVector == D3DXVECTOR2(9, 9) && S.RotationCenter == D3DXVECTOR2(9, 9);
@@ -172,12 +238,14 @@ TEST_F(SpriteTest, SettingTheCurrentValueChangesNothing) {
 }
 
 TEST_F(SpriteTest, FailuresSetTheirTextAndTheSpriteStaysUsable) {
-    const std::vector<std::uint8_t> Garbage = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
+    const std::vector<std::uint8_t> Garbage = {'n', 'o', 't', ' ', 'a', ' ', 'p',
+                                               'i', 'c', 't', 'u', 'r', 'e'};
     {
         SCOPED_TRACE("load");
         TkreSprite Sprite(D3D.get());
         Sprite.CreateTexture(8, 8, D3DFMT_A8R8G8B8);
-        Sprite.LoadTextureFromMemory(Garbage.data(), static_cast<std::int32_t>(Garbage.size()), 0, D3DFMT_UNKNOWN);
+        Sprite.LoadTextureFromMemory(Garbage.data(), static_cast<std::int32_t>(Garbage.size()), 0,
+                                     D3DFMT_UNKNOWN);
         EXPECT_FALSE(Sprite.Success);
         EXPECT_EQ(Sprite.ErrorText, "Sprite load texture from file error.");
         EXPECT_FALSE(Sprite.Texture); // the earlier texture is gone too
@@ -248,7 +316,8 @@ TEST_F(SpriteTest, DrawTransformedWithoutTurnOrScaleLandsWhereDrawDoes) {
             Pattern.push_back(std::uint32_t(X * 28) << 16 | std::uint32_t(Y * 36) << 8 | 0x40);
     const std::vector<std::uint8_t> Picture = EncodeBmp(9, 7, Pattern);
     TkreSprite Sprite(D3D.get());
-    Sprite.LoadTextureFromMemory(Picture.data(), static_cast<std::int32_t>(Picture.size()), 0, D3DFMT_UNKNOWN);
+    Sprite.LoadTextureFromMemory(Picture.data(), static_cast<std::int32_t>(Picture.size()), 0,
+                                 D3DFMT_UNKNOWN);
     ASSERT_TRUE(Sprite.Success) << Sprite.ErrorText;
     Sprite.SetX(13);
     Sprite.SetY(17);
