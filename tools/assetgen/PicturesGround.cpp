@@ -175,7 +175,8 @@ Image PaintWall() {
             c = Scale(c, 0.72f); // the shadow where the panel meets the pillar
         }
         // A recessed panel in each bay, and a darker plinth and cornice.
-        const float panelX = std::min(inBay, 1 - inBay) * 8, inPanel = panelX > 0.35f && v > 0.22f && v < 0.8f;
+        const float panelX = std::min(inBay, 1 - inBay) * 8;
+        const bool inPanel = panelX > 0.35f && v > 0.22f && v < 0.8f;
         if (inPanel) c = Scale(c, 0.95f);
         if (panelX > 0.33f && panelX < 0.36f && v > 0.21f && v < 0.81f) c = Scale(c, 0.85f);
         if ((v > 0.215f && v < 0.225f) || (v > 0.795f && v < 0.805f)) c = Scale(c, panelX > 0.33f ? 0.85f : 1.0f);

@@ -89,8 +89,6 @@ void Pad(Track& Out, double Start, double Length, const std::vector<int>& Notes,
          float Release, float Brightness) {
     const std::size_t first = FrameAt(Start);
     const std::size_t held = FrameAt(Length), tail = FrameAt(Release * 5.0);
-    float gl = 0, gr = 0;
-    PanGains(Pan, gl, gr);
     const float detune[3] = {-0.07f, 0.0f, 0.08f};
     for (std::size_t n = 0; n < Notes.size(); ++n) {
         const float hz = MidiToHz(static_cast<float>(Notes[n]));
@@ -118,8 +116,6 @@ void Pad(Track& Out, double Start, double Length, const std::vector<int>& Notes,
             Out.Add(first + i, v * nl, v * nr);
         }
     }
-    (void)gl;
-    (void)gr;
 }
 
 void Bell(Track& Out, double Start, float Note, float Gain, float Pan, float Decay) {
