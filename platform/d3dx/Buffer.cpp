@@ -1,5 +1,5 @@
-#include "d3dx/d3dx9buffer.h"
 #include "d3d9/RefCounted.h"
+#include "d3dx/d3dx9buffer.h"
 
 #include <memory>
 #include <vector>

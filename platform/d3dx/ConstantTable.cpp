@@ -15,7 +15,9 @@ public:
     explicit ConstantTable(const std::vector<PixelShaderConstant>& constants) : Constants(constants) {}
 
     void* GetBufferPointer() override { return Constants.empty() ? nullptr : Constants.data(); }
-    DWORD GetBufferSize() override { return static_cast<DWORD>(Constants.size() * sizeof(PixelShaderConstant)); }
+    DWORD GetBufferSize() override {
+        return static_cast<DWORD>(Constants.size() * sizeof(PixelShaderConstant));
+    }
 
     HRESULT GetDesc(D3DXCONSTANTTABLE_DESC* desc) override {
         if (!desc) return D3DERR_INVALIDCALL;
@@ -59,7 +61,8 @@ public:
         if (!device) return D3DERR_INVALIDCALL;
         const float zero[4] = {};
         for (const PixelShaderConstant& constant : Constants)
-            if (HRESULT hr = device->SetPixelShaderConstantF(constant.Register, zero, 1); FAILED(hr)) return hr;
+            if (HRESULT hr = device->SetPixelShaderConstantF(constant.Register, zero, 1); FAILED(hr))
+                return hr;
         return D3D_OK;
     }
 
@@ -67,7 +70,8 @@ public:
         return SetFloatArray(device, handle, &value, 1);
     }
 
-    HRESULT SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE handle, const float* values, UINT count) override {
+    HRESULT SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE handle, const float* values,
+                          UINT count) override {
         const PixelShaderConstant* constant = Find(handle);
         if (!device || !constant || (!values && count > 0)) return D3DERR_INVALIDCALL;
         float registerValue[4] = {};

@@ -1,8 +1,8 @@
 // The constant table that D3DXCompileShader hands out with a pixel shader.
 #pragma once
 
-#include "d3dx/d3dx9shader.h"
 #include "d3d9/PixelShaderCode.h"
+#include "d3dx/d3dx9shader.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // D3DXCreateTextA: the font selected into the GDI memory context, found through fontconfig and
 // opened with FreeType, turned into the extruded text geometry and a mesh.
+#include "d3d9/RefPtr.h"
 #include "d3dx/Mesh.h"
 #include "d3dx/TextMeshGeometry.h"
-#include "d3d9/RefPtr.h"
 
 #include <array>
 #include <cstring>
@@ -49,20 +49,22 @@ HRESULT D3DXCreateTextA(IDirect3DDevice9* device, HDC dc, const char* text, floa
     if (!face) return D3DXERR_INVALIDDATA;
 
     d3dx::TextMeshGeometry geometry;
-    if (!d3dx::BuildTextMeshGeometry(face->Face(), text, deviation, extrusion, geometry) || geometry.Indices.empty())
+    if (!d3dx::BuildTextMeshGeometry(face->Face(), text, deviation, extrusion, geometry) ||
+        geometry.Indices.empty())
         return D3DXERR_INVALIDDATA;
 
     std::vector<std::uint8_t> vertexBytes(geometry.Vertices.size() * sizeof(d3dx::TextMeshVertex));
     std::memcpy(vertexBytes.data(), geometry.Vertices.data(), vertexBytes.size());
     RefPtr<ID3DXMesh> made;
-    if (HRESULT hr = d3dx::CreateMesh(device, D3DFVF_XYZ | D3DFVF_NORMAL, sizeof(d3dx::TextMeshVertex), vertexBytes,
-                                      geometry.Indices, made.ReleaseAndGetAddressOf());
+    if (HRESULT hr = d3dx::CreateMesh(device, D3DFVF_XYZ | D3DFVF_NORMAL, sizeof(d3dx::TextMeshVertex),
+                                      vertexBytes, geometry.Indices, made.ReleaseAndGetAddressOf());
         FAILED(hr))
         return hr;
 
     if (adjacency) {
         const std::vector<DWORD> faces = Adjacency(geometry);
-        if (HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(faces.size() * sizeof(DWORD)), adjacency); FAILED(hr))
+        if (HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(faces.size() * sizeof(DWORD)), adjacency);
+            FAILED(hr))
             return hr;
         std::memcpy((*adjacency)->GetBufferPointer(), faces.data(), faces.size() * sizeof(DWORD));
     }

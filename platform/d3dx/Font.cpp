@@ -1,11 +1,11 @@
 // ID3DXFont: glyphs come from the GlyphCache (FreeType into atlas pages); each page is a texture
 // of white texels whose alpha is the glyph coverage, drawn through a sprite modulated by the
 // text colour.
+#include "d3d9/RefCounted.h"
+#include "d3d9/RefPtr.h"
 #include "d3dx/GlyphCache.h"
 #include "d3dx/TexelFormat.h"
 #include "d3dx/d3dx9core.h"
-#include "d3d9/RefCounted.h"
-#include "d3d9/RefPtr.h"
 
 #include <cstring>
 #include <memory>
@@ -37,7 +37,8 @@ public:
     HRESULT PreloadTextA(const char* text, INT count) override {
         if (!text) return D3DERR_INVALIDCALL;
         const std::size_t length = count < 0 ? std::strlen(text) : std::size_t(count);
-        for (std::size_t i = 0; i < length && text[i]; ++i) Cache.Glyph(static_cast<unsigned char>(text[i]));
+        for (std::size_t i = 0; i < length && text[i]; ++i)
+            Cache.Glyph(static_cast<unsigned char>(text[i]));
         return UploadPages();
     }
 
@@ -55,13 +56,15 @@ public:
 
         ID3DXSprite* target = sprite;
         if (!target) {
-            if (!OwnSprite && FAILED(D3DXCreateSprite(Device.Get(), OwnSprite.ReleaseAndGetAddressOf()))) return 0;
+            if (!OwnSprite && FAILED(D3DXCreateSprite(Device.Get(), OwnSprite.ReleaseAndGetAddressOf())))
+                return 0;
             target = OwnSprite.Get();
             target->Begin(D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_TEXTURE);
         }
         for (const d3dx::PlacedGlyph& glyph : layout.Glyphs) {
             const D3DXVECTOR3 position(float(glyph.X), float(glyph.Y), 0.0f);
-            target->Draw(PageTextures[std::size_t(glyph.Page)].Get(), &glyph.Source, nullptr, &position, color);
+            target->Draw(PageTextures[std::size_t(glyph.Page)].Get(), &glyph.Source, nullptr, &position,
+                         color);
         }
         if (!sprite) target->End();
         return layout.Height;
@@ -80,16 +83,18 @@ private:
         for (std::size_t i = 0; i < pages.size(); ++i) {
             if (!pages[i].Dirty) continue;
             RefPtr<IDirect3DTexture9>& texture = PageTextures[i];
-            if (!texture && FAILED(Device->CreateTexture(d3dx::AtlasPageSize, d3dx::AtlasPageSize, 1, 0,
-                                                         D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                         texture.ReleaseAndGetAddressOf(), nullptr)))
+            if (!texture &&
+                FAILED(Device->CreateTexture(d3dx::AtlasPageSize, d3dx::AtlasPageSize, 1, 0, D3DFMT_A8R8G8B8,
+                                             D3DPOOL_MANAGED, texture.ReleaseAndGetAddressOf(), nullptr)))
                 return E_OUTOFMEMORY;
             D3DLOCKED_RECT locked{};
             if (HRESULT hr = texture->LockRect(0, &locked, nullptr, 0); FAILED(hr)) return hr;
             for (int y = 0; y < d3dx::AtlasPageSize; ++y) {
                 for (int x = 0; x < d3dx::AtlasPageSize; ++x)
                     row[std::size_t(x)] =
-                        (std::uint32_t(pages[i].Coverage[std::size_t(y) * d3dx::AtlasPageSize + std::size_t(x)]) << 24) |
+                        (std::uint32_t(
+                             pages[i].Coverage[std::size_t(y) * d3dx::AtlasPageSize + std::size_t(x)])
+                         << 24) |
                         0x00FFFFFFu;
                 d3dx::EncodeRow(D3DFMT_A8R8G8B8, row.data(), row.size(),
                                 static_cast<std::uint8_t*>(locked.pBits) + std::size_t(y) * locked.Pitch);
@@ -120,9 +125,9 @@ HRESULT D3DXCreateFontIndirectA(IDirect3DDevice9* device, const D3DXFONT_DESCA* 
     return D3D_OK;
 }
 
-HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels, BOOL italic,
-                        DWORD charSet, DWORD outputPrecision, DWORD quality, DWORD pitchAndFamily,
-                        const char* faceName, ID3DXFont** font) {
+HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
+                        BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
+                        DWORD pitchAndFamily, const char* faceName, ID3DXFont** font) {
     D3DXFONT_DESCA desc{};
     desc.Height = height;
     desc.Width = width;

@@ -57,7 +57,8 @@ FontFile FileOf(FcPattern* pattern) {
 FontFile Match(const char* family, const FontRequest& request) {
     if (!FcInit()) return {};
     PatternPtr pattern(FcPatternCreate());
-    if (family && *family) FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    if (family && *family)
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, FontconfigWeight(request.Weight));
     FcPatternAddInteger(pattern.get(), FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
@@ -100,7 +101,9 @@ std::unique_ptr<FontFace> FontFace::Open(const FontRequest& request) {
     return std::make_unique<FontFace>(face, std::move(file));
 }
 
-FontFace::~FontFace() { FT_Done_Face(Handle); }
+FontFace::~FontFace() {
+    FT_Done_Face(Handle);
+}
 
 int FontFace::CellAscent() const {
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(Handle, FT_SFNT_OS2));

@@ -21,9 +21,12 @@ GlyphCache::GlyphCache(std::unique_ptr<FontFace> face, int height) : Face(std::m
     // A positive height is the cell (ascent + descent), a negative one the em; GDI sizes both
     // with the font's Windows ascent and descent.
     double emPixels = 0;
-    if (height > 0) emPixels = height * ft->units_per_EM / cellUnits;
-    else if (height < 0) emPixels = -height;
-    else emPixels = DefaultCellHeight * ft->units_per_EM / cellUnits;
+    if (height > 0)
+        emPixels = height * ft->units_per_EM / cellUnits;
+    else if (height < 0)
+        emPixels = -height;
+    else
+        emPixels = DefaultCellHeight * ft->units_per_EM / cellUnits;
     const double scale = emPixels / ft->units_per_EM;
     AscentPixels = static_cast<int>(std::lround(ascent * scale));
     LineHeightPixels = height > 0 ? height : static_cast<int>(std::lround(cellUnits * scale));
@@ -104,16 +107,21 @@ TextLayout LayoutText(GlyphCache& cache, const char* text, int count, const RECT
     const int lineHeight = cache.LineHeight();
     layout.Height = lineHeight * static_cast<int>(lines.size());
     int top = rect.top;
-    if (format & LayoutBottom) top = rect.bottom - layout.Height;
-    else if (format & LayoutVCenter) top = rect.top + (rect.bottom - rect.top - layout.Height) / 2;
+    if (format & LayoutBottom)
+        top = rect.bottom - layout.Height;
+    else if (format & LayoutVCenter)
+        top = rect.top + (rect.bottom - rect.top - layout.Height) / 2;
 
     for (std::size_t line = 0; line < lines.size(); ++line) {
         int width = 0;
-        for (const char c : lines[line]) width += cache.Glyph(static_cast<unsigned char>(c)).Advance;
+        for (const char c : lines[line])
+            width += cache.Glyph(static_cast<unsigned char>(c)).Advance;
         layout.Width = std::max(layout.Width, width);
         int pen = rect.left;
-        if (format & LayoutRight) pen = rect.right - width;
-        else if (format & LayoutCenter) pen = rect.left + (rect.right - rect.left - width) / 2;
+        if (format & LayoutRight)
+            pen = rect.right - width;
+        else if (format & LayoutCenter)
+            pen = rect.left + (rect.right - rect.left - width) / 2;
         const int baseline = top + static_cast<int>(line) * lineHeight + cache.Ascent();
         for (const char c : lines[line]) {
             const CachedGlyph& glyph = cache.Glyph(static_cast<unsigned char>(c));

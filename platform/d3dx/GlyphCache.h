@@ -23,17 +23,17 @@ struct AtlasPage {
 };
 
 struct CachedGlyph {
-    int Page = -1;            // -1: nothing to draw (a space)
-    int X = 0, Y = 0;         // top-left in the page
+    int Page = -1;    // -1: nothing to draw (a space)
+    int X = 0, Y = 0; // top-left in the page
     int Width = 0, Height = 0;
-    int BearingX = 0;         // from the pen to the bitmap's left edge
-    int BearingY = 0;         // from the baseline up to the bitmap's top edge
-    int Advance = 0;          // pen movement in pixels
+    int BearingX = 0; // from the pen to the bitmap's left edge
+    int BearingY = 0; // from the baseline up to the bitmap's top edge
+    int Advance = 0;  // pen movement in pixels
 };
 
 struct PlacedGlyph {
     int Page = 0;
-    RECT Source{};  // in the page
+    RECT Source{};    // in the page
     int X = 0, Y = 0; // screen position of the source rectangle's top-left
 };
 

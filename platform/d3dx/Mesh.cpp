@@ -12,19 +12,22 @@ namespace {
 class Mesh final : public d3d9::RefCounted<ID3DXMesh> {
 public:
     Mesh(IDirect3DDevice9* device, DWORD fvf, UINT stride, DWORD options, UINT vertices, UINT faces)
-        : Device(device), Fvf(fvf), Stride(stride), Options(options), Vertices(vertices), Attributes(faces, 0) {
+        : Device(device), Fvf(fvf), Stride(stride), Options(options), Vertices(vertices),
+          Attributes(faces, 0) {
         Device->AddRef();
     }
 
     HRESULT Fill(const std::vector<std::uint8_t>& vertexBytes, const std::vector<std::uint32_t>& indices) {
         const bool wide = Options & D3DXMESH_32BIT;
-        if (HRESULT hr = Device->CreateVertexBuffer(static_cast<UINT>(vertexBytes.size()), 0, Fvf, D3DPOOL_MANAGED,
-                                                    VertexBuffer.ReleaseAndGetAddressOf(), nullptr);
+        if (HRESULT hr =
+                Device->CreateVertexBuffer(static_cast<UINT>(vertexBytes.size()), 0, Fvf, D3DPOOL_MANAGED,
+                                           VertexBuffer.ReleaseAndGetAddressOf(), nullptr);
             FAILED(hr))
             return hr;
         const UINT indexBytes = static_cast<UINT>(indices.size() * (wide ? 4 : 2));
-        if (HRESULT hr = Device->CreateIndexBuffer(indexBytes, 0, wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
-                                                   D3DPOOL_MANAGED, IndexBuffer.ReleaseAndGetAddressOf(), nullptr);
+        if (HRESULT hr =
+                Device->CreateIndexBuffer(indexBytes, 0, wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+                                          D3DPOOL_MANAGED, IndexBuffer.ReleaseAndGetAddressOf(), nullptr);
             FAILED(hr))
             return hr;
         void* data = nullptr;
@@ -36,7 +39,8 @@ public:
             std::memcpy(data, indices.data(), indexBytes);
         } else {
             auto* narrow = static_cast<std::uint16_t*>(data);
-            for (std::size_t i = 0; i < indices.size(); ++i) narrow[i] = static_cast<std::uint16_t>(indices[i]);
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                narrow[i] = static_cast<std::uint16_t>(indices[i]);
         }
         IndexBuffer->Unlock();
         return D3D_OK;
@@ -55,11 +59,19 @@ public:
     DWORD GetNumBytesPerVertex() override { return Stride; }
     DWORD GetOptions() override { return Options; }
     HRESULT GetDevice(IDirect3DDevice9** device) override { return HandOut(Device.Get(), device); }
-    HRESULT GetVertexBuffer(IDirect3DVertexBuffer9** buffer) override { return HandOut(VertexBuffer.Get(), buffer); }
-    HRESULT GetIndexBuffer(IDirect3DIndexBuffer9** buffer) override { return HandOut(IndexBuffer.Get(), buffer); }
-    HRESULT LockVertexBuffer(DWORD flags, void** data) override { return VertexBuffer->Lock(0, 0, data, flags); }
+    HRESULT GetVertexBuffer(IDirect3DVertexBuffer9** buffer) override {
+        return HandOut(VertexBuffer.Get(), buffer);
+    }
+    HRESULT GetIndexBuffer(IDirect3DIndexBuffer9** buffer) override {
+        return HandOut(IndexBuffer.Get(), buffer);
+    }
+    HRESULT LockVertexBuffer(DWORD flags, void** data) override {
+        return VertexBuffer->Lock(0, 0, data, flags);
+    }
     HRESULT UnlockVertexBuffer() override { return VertexBuffer->Unlock(); }
-    HRESULT LockIndexBuffer(DWORD flags, void** data) override { return IndexBuffer->Lock(0, 0, data, flags); }
+    HRESULT LockIndexBuffer(DWORD flags, void** data) override {
+        return IndexBuffer->Lock(0, 0, data, flags);
+    }
     HRESULT UnlockIndexBuffer() override { return IndexBuffer->Unlock(); }
     HRESULT LockAttributeBuffer(DWORD, DWORD** data) override {
         if (!data) return D3DERR_INVALIDCALL;
@@ -89,14 +101,16 @@ private:
 
 } // namespace
 
-HRESULT CreateMesh(IDirect3DDevice9* device, DWORD fvf, UINT stride, const std::vector<std::uint8_t>& vertices,
-                   const std::vector<std::uint32_t>& indices, ID3DXMesh** mesh) {
+HRESULT CreateMesh(IDirect3DDevice9* device, DWORD fvf, UINT stride,
+                   const std::vector<std::uint8_t>& vertices, const std::vector<std::uint32_t>& indices,
+                   ID3DXMesh** mesh) {
     if (mesh) *mesh = nullptr;
     if (!device || !mesh || stride == 0 || vertices.empty() || indices.empty() || indices.size() % 3 != 0)
         return D3DERR_INVALIDCALL;
     const auto vertexCount = static_cast<UINT>(vertices.size() / stride);
     const DWORD options = D3DXMESH_MANAGED | (vertexCount > 0xFFFF ? D3DXMESH_32BIT : 0);
-    auto made = std::make_unique<Mesh>(device, fvf, stride, options, vertexCount, static_cast<UINT>(indices.size() / 3));
+    auto made = std::make_unique<Mesh>(device, fvf, stride, options, vertexCount,
+                                       static_cast<UINT>(indices.size() / 3));
     if (HRESULT hr = made->Fill(vertices, indices); FAILED(hr)) return hr;
     *mesh = made.release(); // the caller's reference
     return D3D_OK;

@@ -26,15 +26,23 @@ bool FitsLimits(const PictureHeader& header, const PictureLimits& limits) {
            header.Height <= limits.MaxHeight;
 }
 
-HRESULT ReadPictureHeader(const void* data, std::size_t size, const PictureLimits& limits, PictureHeader& header) {
+HRESULT ReadPictureHeader(const void* data, std::size_t size, const PictureLimits& limits,
+                          PictureHeader& header) {
     if (!data || size == 0) return D3DERR_INVALIDCALL;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     HRESULT result = D3DXERR_INVALIDDATA;
     switch (SniffFormat(bytes, size)) {
-    case Sniffed::Bmp: result = ReadBmpHeader(bytes, size, header); break;
-    case Sniffed::Jpeg: result = ReadJpegHeader(bytes, size, header); break;
-    case Sniffed::Png: result = ReadPngHeader(bytes, size, header); break;
-    case Sniffed::Unknown: break;
+    case Sniffed::Bmp:
+        result = ReadBmpHeader(bytes, size, header);
+        break;
+    case Sniffed::Jpeg:
+        result = ReadJpegHeader(bytes, size, header);
+        break;
+    case Sniffed::Png:
+        result = ReadPngHeader(bytes, size, header);
+        break;
+    case Sniffed::Unknown:
+        break;
     }
     if (FAILED(result)) return result;
     return FitsLimits(header, limits) ? D3D_OK : D3DXERR_INVALIDDATA;
@@ -46,10 +54,17 @@ HRESULT DecodePicture(const void* data, std::size_t size, const PictureLimits& l
     picture = Picture{};
     HRESULT result = D3DXERR_INVALIDDATA;
     switch (SniffFormat(bytes, size)) {
-    case Sniffed::Bmp: result = DecodeBmp(bytes, size, limits, picture); break;
-    case Sniffed::Jpeg: result = DecodeJpeg(bytes, size, limits, picture); break;
-    case Sniffed::Png: result = DecodePng(bytes, size, limits, picture); break;
-    case Sniffed::Unknown: break;
+    case Sniffed::Bmp:
+        result = DecodeBmp(bytes, size, limits, picture);
+        break;
+    case Sniffed::Jpeg:
+        result = DecodeJpeg(bytes, size, limits, picture);
+        break;
+    case Sniffed::Png:
+        result = DecodePng(bytes, size, limits, picture);
+        break;
+    case Sniffed::Unknown:
+        break;
     }
     if (FAILED(result)) picture = Picture{};
     return result;

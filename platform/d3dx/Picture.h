@@ -35,7 +35,8 @@ struct PictureLimits {
 // Reads only the header: format, size and whether the picture carries alpha. Fails with
 // D3DXERR_INVALIDDATA for anything that is not a readable BMP, JPEG or PNG, or whose size does not
 // fit the limits or the data.
-HRESULT ReadPictureHeader(const void* data, std::size_t size, const PictureLimits& limits, PictureHeader& header);
+HRESULT ReadPictureHeader(const void* data, std::size_t size, const PictureLimits& limits,
+                          PictureHeader& header);
 
 // Decodes the whole picture. Never throws and never allocates more than the limits allow;
 // truncated or corrupt streams fail with D3DXERR_INVALIDDATA.

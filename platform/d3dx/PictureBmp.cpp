@@ -14,9 +14,12 @@ namespace d3dx {
 namespace {
 
 std::uint32_t ReadU32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
 }
-std::uint16_t ReadU16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint16_t ReadU16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
 
 constexpr std::size_t FileHeaderSize = 14;
 constexpr std::uint32_t BiRgb = 0, BiBitfields = 3, BiAlphaBitfields = 6;
@@ -47,8 +50,15 @@ HRESULT ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout
     if (height < 0) height = -height;
     if (width <= 0 || height <= 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
     switch (layout.BitsPerPixel) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return D3DXERR_INVALIDDATA;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return D3DXERR_INVALIDDATA;
     }
     if (layout.PixelOffset >= size) return D3DXERR_INVALIDDATA;
     layout.Header.Width = static_cast<UINT>(width);
@@ -60,7 +70,8 @@ HRESULT ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout
 
 // Uncompressed rows are padded to 4 bytes; all of them must be present.
 bool RowsFitData(const BmpLayout& layout, std::size_t size) {
-    if (layout.Compression != BiRgb && layout.Compression != BiBitfields && layout.Compression != BiAlphaBitfields)
+    if (layout.Compression != BiRgb && layout.Compression != BiBitfields &&
+        layout.Compression != BiAlphaBitfields)
         return true; // run-length data has no fixed size; SDL stops at its end
     const std::uint64_t stride = (std::uint64_t(layout.Header.Width) * layout.BitsPerPixel + 31) / 32 * 4;
     return std::uint64_t(layout.PixelOffset) + stride * layout.Header.Height <= size;
@@ -93,7 +104,8 @@ HRESULT DecodeBmp(const std::uint8_t* data, std::size_t size, const PictureLimit
     const bool sourceHasAlpha = loaded->format->Amask != 0;
     SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     if (!argb) return E_OUTOFMEMORY;
-    if (UINT(argb->w) != layout.Header.Width || UINT(argb->h) != layout.Header.Height) return D3DXERR_INVALIDDATA;
+    if (UINT(argb->w) != layout.Header.Width || UINT(argb->h) != layout.Header.Height)
+        return D3DXERR_INVALIDDATA;
 
     picture.Header = layout.Header;
     picture.Header.HasAlpha = sourceHasAlpha;
@@ -105,7 +117,8 @@ HRESULT DecodeBmp(const std::uint8_t* data, std::size_t size, const PictureLimit
     }
     SDL_UnlockSurface(argb.get());
     if (!sourceHasAlpha)
-        for (auto& texel : picture.Pixels) texel |= 0xFF000000u;
+        for (auto& texel : picture.Pixels)
+            texel |= 0xFF000000u;
     return D3D_OK;
 }
 

@@ -32,8 +32,8 @@ enum class Stage { Header, Pixels };
 
 // Decodes into pixels (when given) after checking the header against the limits. Returns
 // D3DXERR_INVALIDDATA on any libjpeg error or warning.
-HRESULT RunDecoder(const std::uint8_t* data, std::size_t size, const PictureLimits& limits, PictureHeader& header,
-                   std::vector<std::uint32_t>* pixels) {
+HRESULT RunDecoder(const std::uint8_t* data, std::size_t size, const PictureLimits& limits,
+                   PictureHeader& header, std::vector<std::uint32_t>* pixels) {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.Base);
@@ -63,13 +63,15 @@ HRESULT RunDecoder(const std::uint8_t* data, std::size_t size, const PictureLimi
     // Blue, green, red, alpha bytes are a D3DCOLOR in memory on a little-endian machine.
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    if (info.output_width != header.Width || info.output_height != header.Height || info.output_components != 4) {
+    if (info.output_width != header.Width || info.output_height != header.Height ||
+        info.output_components != 4) {
         jpeg_destroy_decompress(&info);
         return D3DXERR_INVALIDDATA;
     }
     pixels->resize(std::size_t(header.Width) * header.Height);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels->data() + std::size_t(info.output_scanline) * header.Width);
+        JSAMPROW row =
+            reinterpret_cast<JSAMPROW>(pixels->data() + std::size_t(info.output_scanline) * header.Width);
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -84,7 +86,8 @@ HRESULT ReadJpegHeader(const std::uint8_t* data, std::size_t size, PictureHeader
     return RunDecoder(data, size, PictureLimits{}, header, nullptr);
 }
 
-HRESULT DecodeJpeg(const std::uint8_t* data, std::size_t size, const PictureLimits& limits, Picture& picture) {
+HRESULT DecodeJpeg(const std::uint8_t* data, std::size_t size, const PictureLimits& limits,
+                   Picture& picture) {
     // The vector lives outside the frame that holds the setjmp, so a jump never skips its destructor.
     std::vector<std::uint32_t> pixels;
     PictureHeader header;

@@ -39,8 +39,8 @@ HRESULT DecodePng(const std::uint8_t* data, std::size_t size, const PictureLimit
     if (!FitsLimits(header, limits)) return D3DXERR_INVALIDDATA;
     reader.Image.format = PNG_FORMAT_BGRA;
     std::vector<std::uint32_t> pixels(std::size_t(header.Width) * header.Height);
-    if (!png_image_finish_read(&reader.Image, nullptr, pixels.data(), static_cast<png_int_32>(header.Width * 4),
-                               nullptr))
+    if (!png_image_finish_read(&reader.Image, nullptr, pixels.data(),
+                               static_cast<png_int_32>(header.Width * 4), nullptr))
         return D3DXERR_INVALIDDATA;
     picture.Header = header;
     picture.Pixels = std::move(pixels);

@@ -2,11 +2,11 @@
 // (ShaderSource.h); when a GL context is current, as it is whenever a device exists, the device's
 // own fragment compiler is run as well, so a syntax error fails here, where the caller expects
 // it, and not later in CreatePixelShader.
-#include "d3dx/ConstantTable.h"
-#include "d3dx/ShaderSource.h"
 #include "d3d9/Pipeline.h"
 #include "d3d9/PixelShaderCode.h"
 #include "d3d9/RefPtr.h"
+#include "d3dx/ConstantTable.h"
+#include "d3dx/ShaderSource.h"
 
 #include <SDL.h>
 #include <epoxy/egl.h>
@@ -31,14 +31,16 @@ bool GlContextIsCurrent() {
 std::string WithDefines(const D3DXMACRO* defines, const std::string& source) {
     std::string text;
     for (const D3DXMACRO* macro = defines; macro && macro->Name; ++macro)
-        text += std::string("#define ") + macro->Name + " " + (macro->Definition ? macro->Definition : "") + "\n";
+        text +=
+            std::string("#define ") + macro->Name + " " + (macro->Definition ? macro->Definition : "") + "\n";
     if (!text.empty()) text += "#line 1\n";
     return text + source;
 }
 
 HRESULT HandOutMessages(const std::string& messages, LPD3DXBUFFER* errorMsgs) {
     if (!errorMsgs || messages.empty()) return D3D_OK;
-    if (HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(messages.size() + 1), errorMsgs); FAILED(hr)) return hr;
+    if (HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(messages.size() + 1), errorMsgs); FAILED(hr))
+        return hr;
     std::memcpy((*errorMsgs)->GetBufferPointer(), messages.c_str(), messages.size() + 1);
     return D3D_OK;
 }
@@ -55,7 +57,8 @@ HRESULT D3DXCompileShader(const char* srcData, UINT srcDataLen, const D3DXMACRO*
 
     std::string messages;
     if (!IsPixelShaderProfile(profile)) {
-        messages = std::string("error: profile '") + profile + "' is not supported (pixel-shader profiles only)\n";
+        messages =
+            std::string("error: profile '") + profile + "' is not supported (pixel-shader profiles only)\n";
         HandOutMessages(messages, errorMsgs);
         return D3DERR_INVALIDCALL;
     }
@@ -80,7 +83,8 @@ HRESULT D3DXCompileShader(const char* srcData, UINT srcDataLen, const D3DXMACRO*
     const auto bytes = static_cast<DWORD>(words.size() * sizeof(DWORD));
     if (HRESULT hr = D3DXCreateBuffer(bytes, compiled.ReleaseAndGetAddressOf()); FAILED(hr)) return hr;
     std::memcpy(compiled->GetBufferPointer(), words.data(), bytes);
-    if (HRESULT hr = d3dx::CreateConstantTable(code.Constants, table.ReleaseAndGetAddressOf()); FAILED(hr)) return hr;
+    if (HRESULT hr = d3dx::CreateConstantTable(code.Constants, table.ReleaseAndGetAddressOf()); FAILED(hr))
+        return hr;
 
     if (shader) {
         *shader = compiled.Get();

@@ -10,7 +10,8 @@ std::string WithoutComments(const std::string& source) {
     std::size_t i = 0;
     while (i < out.size()) {
         if (out.compare(i, 2, "//") == 0) {
-            while (i < out.size() && out[i] != '\n') out[i++] = ' ';
+            while (i < out.size() && out[i] != '\n')
+                out[i++] = ' ';
         } else if (out.compare(i, 2, "/*") == 0) {
             const std::size_t end = out.find("*/", i + 2);
             const std::size_t stop = end == std::string::npos ? out.size() : end + 2;
@@ -26,7 +27,8 @@ std::string WithoutComments(const std::string& source) {
 namespace {
 
 int LineOf(const std::string& text, std::size_t at) {
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    return 1 +
+           static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
 
 // Messages in the compiler's "(line): error: text" form. Built by appending: GCC 12 warns
@@ -95,39 +97,43 @@ bool AnalyseShaderSource(const std::string& source, const std::string& entry,
     }
     if (!BracketsBalance(text, errors)) return false;
 
-    const std::regex entryFunction("\\bvec4\\s+" + entry + "\\s*\\(\\s*(in\\s+)?vec2\\s+[A-Za-z_]\\w*\\s*\\)\\s*\\{");
+    const std::regex entryFunction("\\bvec4\\s+" + entry +
+                                   "\\s*\\(\\s*(in\\s+)?vec2\\s+[A-Za-z_]\\w*\\s*\\)\\s*\\{");
     if (!std::regex_search(text, entryFunction)) {
         errors += Message(0, std::string("entry point '")
-                                  .append(entry)
-                                  .append("' not found (expected vec4 ")
-                                  .append(entry)
-                                  .append("(vec2 texCoord))"));
+                                 .append(entry)
+                                 .append("' not found (expected vec4 ")
+                                 .append(entry)
+                                 .append("(vec2 texCoord))"));
         return false;
     }
 
     static const std::regex uniformDeclaration("\\buniform\\s+(\\w+)\\s+([^;]*);");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), uniformDeclaration); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), uniformDeclaration);
+         it != std::sregex_iterator(); ++it) {
         const std::string type = (*it)[1];
         if (type == "sampler2D") continue; // samplers read texture stages, not constants
         const DWORD components = ComponentsOf(type);
         if (components == 0) {
             errors += Message(LineOf(text, std::size_t(it->position())),
-                              std::string("uniform type '").append(type).append(
-                                  "' is not supported (float, vec2, vec3, vec4, sampler2D)"));
+                              std::string("uniform type '")
+                                  .append(type)
+                                  .append("' is not supported (float, vec2, vec3, vec4, sampler2D)"));
             return false;
         }
         std::string names = (*it)[2];
         std::size_t start = 0;
         while (start <= names.size()) {
             const std::size_t comma = names.find(',', start);
-            std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            std::string name =
+                names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
             name.erase(0, name.find_first_not_of(" \t\r\n"));
             name.erase(name.find_last_not_of(" \t\r\n") + 1);
             if (!IsIdentifier(name)) {
                 errors += Message(LineOf(text, std::size_t(it->position())),
-                                  std::string("uniform '").append(name).append(
-                                      "' must be a plain name (no arrays or initialisers)"));
+                                  std::string("uniform '")
+                                      .append(name)
+                                      .append("' must be a plain name (no arrays or initialisers)"));
                 return false;
             }
             constants.push_back({name, static_cast<DWORD>(constants.size()), components});

@@ -1,9 +1,9 @@
 // ID3DXSprite: sprites are queued by Draw and drawn at Flush or End as pre-transformed
 // (screen-pixel) quads, one DrawPrimitiveUP per run of sprites sharing a texture.
-#include "d3dx/d3dx9core.h"
-#include "d3dx/SpriteState.h"
 #include "d3d9/RefCounted.h"
 #include "d3d9/RefPtr.h"
+#include "d3dx/SpriteState.h"
+#include "d3dx/d3dx9core.h"
 
 #include <algorithm>
 #include <memory>
@@ -105,7 +105,8 @@ public:
         std::size_t first = 0;
         while (first < Queue.size()) {
             std::size_t last = first;
-            while (last < Queue.size() && Queue[last].Texture.Get() == Queue[first].Texture.Get()) ++last;
+            while (last < Queue.size() && Queue[last].Texture.Get() == Queue[first].Texture.Get())
+                ++last;
             vertices.clear();
             for (std::size_t i = first; i < last; ++i) {
                 const SpriteVertex* c = Queue[i].Corners;
@@ -114,8 +115,8 @@ public:
             }
             Device->SetTexture(0, Queue[first].Texture.Get());
             Device->SetFVF(SpriteFvf);
-            Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>((last - first) * 2), vertices.data(),
-                                    sizeof(SpriteVertex));
+            Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>((last - first) * 2),
+                                    vertices.data(), sizeof(SpriteVertex));
             first = last;
         }
         Queue.clear();

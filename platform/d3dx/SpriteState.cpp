@@ -11,8 +11,8 @@ using RenderValue = std::pair<D3DRENDERSTATETYPE, DWORD>;
 using StageValue = std::pair<D3DTEXTURESTAGESTATETYPE, DWORD>;
 using SamplerValue = std::pair<D3DSAMPLERSTATETYPE, DWORD>;
 
-constexpr DWORD AllColorChannels =
-    D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA;
+constexpr DWORD AllColorChannels = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
+                                   D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA;
 
 // The blend and alpha-test values are filled in by SetSpriteState.
 const RenderValue SpriteRenderStates[] = {
@@ -43,10 +43,10 @@ const RenderValue SpriteRenderStates[] = {
 };
 
 const StageValue SpriteStage0States[] = {
-    {D3DTSS_COLOROP, D3DTOP_MODULATE},   {D3DTSS_COLORARG1, D3DTA_TEXTURE},
-    {D3DTSS_COLORARG2, D3DTA_DIFFUSE},   {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
-    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},   {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
-    {D3DTSS_TEXCOORDINDEX, 0},           {D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE},
+    {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+    {D3DTSS_TEXCOORDINDEX, 0},         {D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE},
 };
 
 const StageValue SpriteStage1States[] = {
@@ -55,10 +55,14 @@ const StageValue SpriteStage1States[] = {
 };
 
 const SamplerValue SpriteSamplerStates[] = {
-    {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
-    {D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},   {D3DSAMP_MINFILTER, D3DTEXF_LINEAR},
-    {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR},   {D3DSAMP_MAXMIPLEVEL, 0},
-    {D3DSAMP_MIPMAPLODBIAS, 0},            {D3DSAMP_SRGBTEXTURE, 0},
+    {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP},
+    {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
+    {D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},
+    {D3DSAMP_MINFILTER, D3DTEXF_LINEAR},
+    {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR},
+    {D3DSAMP_MAXMIPLEVEL, 0},
+    {D3DSAMP_MIPMAPLODBIAS, 0},
+    {D3DSAMP_SRGBTEXTURE, 0},
 };
 
 } // namespace
@@ -95,14 +99,16 @@ void SpriteStateBlock::Capture(IDirect3DDevice9* device) {
 void SpriteStateBlock::Restore(IDirect3DDevice9* device) {
     if (!HasState) return;
     std::size_t i = 0;
-    for (const auto& [state, value] : SpriteRenderStates) device->SetRenderState(state, RenderStates[i++]);
+    for (const auto& [state, value] : SpriteRenderStates)
+        device->SetRenderState(state, RenderStates[i++]);
     i = 0;
     for (DWORD stage = 0; stage < 2; ++stage)
         for (const auto& [state, value] : stage == 0 ? std::span<const StageValue>(SpriteStage0States)
                                                      : std::span<const StageValue>(SpriteStage1States))
             device->SetTextureStageState(stage, state, StageStates[i++]);
     i = 0;
-    for (const auto& [state, value] : SpriteSamplerStates) device->SetSamplerState(0, state, SamplerStates[i++]);
+    for (const auto& [state, value] : SpriteSamplerStates)
+        device->SetSamplerState(0, state, SamplerStates[i++]);
     device->SetTexture(0, Texture.Get());
     device->SetPixelShader(PixelShader.Get());
     device->SetVertexShader(VertexShader.Get());
@@ -120,9 +126,12 @@ void SetSpriteState(IDirect3DDevice9* device, bool alphaBlend) {
         const bool blendState = state == D3DRS_ALPHABLENDENABLE || state == D3DRS_ALPHATESTENABLE;
         device->SetRenderState(state, blendState ? (alphaBlend ? TRUE : FALSE) : value);
     }
-    for (const auto& [state, value] : SpriteStage0States) device->SetTextureStageState(0, state, value);
-    for (const auto& [state, value] : SpriteStage1States) device->SetTextureStageState(1, state, value);
-    for (const auto& [state, value] : SpriteSamplerStates) device->SetSamplerState(0, state, value);
+    for (const auto& [state, value] : SpriteStage0States)
+        device->SetTextureStageState(0, state, value);
+    for (const auto& [state, value] : SpriteStage1States)
+        device->SetTextureStageState(1, state, value);
+    for (const auto& [state, value] : SpriteSamplerStates)
+        device->SetSamplerState(0, state, value);
     device->SetPixelShader(nullptr);
     device->SetVertexShader(nullptr);
 }

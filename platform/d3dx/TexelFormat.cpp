@@ -13,7 +13,9 @@ std::uint32_t Narrow(std::uint32_t value, int bits) {
     return (value * top + 127) / 255;
 }
 
-std::uint32_t Channel(std::uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+std::uint32_t Channel(std::uint32_t argb, int shift) {
+    return (argb >> shift) & 0xFF;
+}
 
 } // namespace
 
@@ -22,16 +24,20 @@ int BytesPerTexel(D3DFORMAT format) {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8:
     case D3DFMT_A8B8G8R8:
-    case D3DFMT_X8B8G8R8: return 4;
+    case D3DFMT_X8B8G8R8:
+        return 4;
     case D3DFMT_R5G6B5:
     case D3DFMT_A1R5G5B5:
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A4R4G4B4:
     case D3DFMT_X4R4G4B4:
-    case D3DFMT_A8L8: return 2;
+    case D3DFMT_A8L8:
+        return 2;
     case D3DFMT_A8:
-    case D3DFMT_L8: return 1;
-    default: return 0;
+    case D3DFMT_L8:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -43,23 +49,44 @@ void EncodeRow(D3DFORMAT format, const std::uint32_t* argb, std::size_t count, s
         const std::uint32_t luminance = (r * 299 + g * 587 + b * 114 + 500) / 1000;
         std::uint32_t value = 0;
         switch (format) {
-        case D3DFMT_A8R8G8B8: value = p; break;
-        case D3DFMT_X8R8G8B8: value = p | 0xFF000000u; break;
-        case D3DFMT_A8B8G8R8: value = (a << 24) | (b << 16) | (g << 8) | r; break;
-        case D3DFMT_X8B8G8R8: value = 0xFF000000u | (b << 16) | (g << 8) | r; break;
-        case D3DFMT_R5G6B5: value = (Narrow(r, 5) << 11) | (Narrow(g, 6) << 5) | Narrow(b, 5); break;
+        case D3DFMT_A8R8G8B8:
+            value = p;
+            break;
+        case D3DFMT_X8R8G8B8:
+            value = p | 0xFF000000u;
+            break;
+        case D3DFMT_A8B8G8R8:
+            value = (a << 24) | (b << 16) | (g << 8) | r;
+            break;
+        case D3DFMT_X8B8G8R8:
+            value = 0xFF000000u | (b << 16) | (g << 8) | r;
+            break;
+        case D3DFMT_R5G6B5:
+            value = (Narrow(r, 5) << 11) | (Narrow(g, 6) << 5) | Narrow(b, 5);
+            break;
         case D3DFMT_A1R5G5B5:
             value = ((a >= 128 ? 1u : 0u) << 15) | (Narrow(r, 5) << 10) | (Narrow(g, 5) << 5) | Narrow(b, 5);
             break;
-        case D3DFMT_X1R5G5B5: value = 0x8000u | (Narrow(r, 5) << 10) | (Narrow(g, 5) << 5) | Narrow(b, 5); break;
+        case D3DFMT_X1R5G5B5:
+            value = 0x8000u | (Narrow(r, 5) << 10) | (Narrow(g, 5) << 5) | Narrow(b, 5);
+            break;
         case D3DFMT_A4R4G4B4:
             value = (Narrow(a, 4) << 12) | (Narrow(r, 4) << 8) | (Narrow(g, 4) << 4) | Narrow(b, 4);
             break;
-        case D3DFMT_X4R4G4B4: value = 0xF000u | (Narrow(r, 4) << 8) | (Narrow(g, 4) << 4) | Narrow(b, 4); break;
-        case D3DFMT_A8L8: value = (a << 8) | luminance; break;
-        case D3DFMT_A8: value = a; break;
-        case D3DFMT_L8: value = luminance; break;
-        default: break;
+        case D3DFMT_X4R4G4B4:
+            value = 0xF000u | (Narrow(r, 4) << 8) | (Narrow(g, 4) << 4) | Narrow(b, 4);
+            break;
+        case D3DFMT_A8L8:
+            value = (a << 8) | luminance;
+            break;
+        case D3DFMT_A8:
+            value = a;
+            break;
+        case D3DFMT_L8:
+            value = luminance;
+            break;
+        default:
+            break;
         }
         const int bytes = BytesPerTexel(format);
         std::memcpy(out + i * bytes, &value, std::size_t(bytes)); // little-endian, as Direct3D's formats are
@@ -75,12 +102,14 @@ std::vector<std::uint32_t> BoxFilterHalf(const std::vector<std::uint32_t>& pixel
         for (UINT x = 0; x < halfWidth; ++x) {
             const UINT x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
             const UINT y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
-            const std::uint32_t texels[4] = {pixels[std::size_t(y0) * width + x0], pixels[std::size_t(y0) * width + x1],
-                                             pixels[std::size_t(y1) * width + x0], pixels[std::size_t(y1) * width + x1]};
+            const std::uint32_t texels[4] = {
+                pixels[std::size_t(y0) * width + x0], pixels[std::size_t(y0) * width + x1],
+                pixels[std::size_t(y1) * width + x0], pixels[std::size_t(y1) * width + x1]};
             std::uint32_t result = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 std::uint32_t sum = 2; // rounds the average to nearest
-                for (std::uint32_t t : texels) sum += Channel(t, shift);
+                for (std::uint32_t t : texels)
+                    sum += Channel(t, shift);
                 result |= (sum / 4) << shift;
             }
             half[std::size_t(y) * halfWidth + x] = result;

@@ -27,10 +27,13 @@ constexpr int MaxPiecesPerCurve = 256;
 
 int PiecesFor(double secondDerivativeBound, double deviation) {
     const double pieces = std::ceil(std::sqrt(secondDerivativeBound / (8.0 * deviation)));
-    return std::clamp(static_cast<int>(std::isfinite(pieces) ? pieces : MaxPiecesPerCurve), 1, MaxPiecesPerCurve);
+    if (!(pieces >= 1.0)) return 1; // a straight "curve" (or no number at all)
+    return static_cast<int>(std::min(pieces, double(MaxPiecesPerCurve)));
 }
 
-double Length(double x, double y) { return std::sqrt(x * x + y * y); }
+double Length(double x, double y) {
+    return std::sqrt(x * x + y * y);
+}
 
 struct Flattener {
     std::vector<Contour> Contours;
@@ -72,7 +75,8 @@ struct Flattener {
         }
         return 0;
     }
-    static int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
+    static int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to,
+                       void* user) {
         auto& self = *static_cast<Flattener*>(user);
         const Point p0 = self.Current, p1 = self.ToEm(control1), p2 = self.ToEm(control2), p3 = self.ToEm(to);
         // |B''(t)| ≤ 6 max(|p0 − 2 p1 + p2|, |p1 − 2 p2 + p3|)
@@ -95,7 +99,8 @@ struct Flattener {
 void CleanContours(std::vector<Contour>& contours) {
     for (Contour& contour : contours) {
         contour.erase(std::unique(contour.begin(), contour.end()), contour.end());
-        while (contour.size() > 1 && contour.front() == contour.back()) contour.pop_back();
+        while (contour.size() > 1 && contour.front() == contour.back())
+            contour.pop_back();
     }
     std::erase_if(contours, [](const Contour& c) { return c.size() < 3; });
 }
@@ -115,7 +120,7 @@ struct CapTessellator {
     static void GLAPIENTRY OnVertex(void* vertex, void* user) {
         static_cast<CapTessellator*>(user)->Triangles.push_back(static_cast<TessVertex*>(vertex)->Index);
     }
-    static void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user) {
+    static void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user) {
         auto& self = *static_cast<CapTessellator*>(user);
         const auto index = static_cast<std::uint32_t>(self.Points->size());
         self.Points->push_back({coords[0], coords[1]});
@@ -178,8 +183,8 @@ struct MeshWriter {
 // GLU hands out every triangle of a polygon with the same winding, including the zero-area ones
 // it makes along straight runs of collinear points; so the winding is decided once per glyph
 // from the total area, never per triangle, or those slivers would come out inconsistent.
-void AddCaps(MeshWriter& writer, const std::vector<Point>& points, const std::vector<std::uint32_t>& triangles,
-             double extrusion) {
+void AddCaps(MeshWriter& writer, const std::vector<Point>& points,
+             const std::vector<std::uint32_t>& triangles, double extrusion) {
     double twiceArea = 0;
     for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
         const Point& a = points[triangles[t]];
@@ -192,11 +197,13 @@ void AddCaps(MeshWriter& writer, const std::vector<Point>& points, const std::ve
         const bool front = z == 0.0; // faces +z
         const double normalZ = front ? 1.0 : -1.0;
         const auto base = static_cast<std::uint32_t>(writer.Out.Vertices.size());
-        for (const Point& p : points) writer.AddVertex(p.X, p.Y, z, 0, 0, normalZ);
+        for (const Point& p : points)
+            writer.AddVertex(p.X, p.Y, z, 0, 0, normalZ);
         // A cross product along +z is a counter-clockwise turn seen from +z.
         const bool keep = counterClockwise == front;
         for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
-            const std::uint32_t a = base + triangles[t], b = base + triangles[t + 1], c = base + triangles[t + 2];
+            const std::uint32_t a = base + triangles[t], b = base + triangles[t + 1],
+                                c = base + triangles[t + 2];
             writer.Out.Indices.insert(writer.Out.Indices.end(), {a, keep ? b : c, keep ? c : b});
         }
     }
@@ -289,7 +296,8 @@ bool BuildTextMeshGeometry(FT_Face face, const std::string& text, float deviatio
                 if (!points.empty() && tessellator.Run(flattener.Contours, points, starts)) {
                     // TrueType outer contours run clockwise (filled on their right); PostScript
                     // outlines run the other way.
-                    const bool fillOnRight = FT_Outline_Get_Orientation(&slot->outline) == FT_ORIENTATION_TRUETYPE;
+                    const bool fillOnRight =
+                        FT_Outline_Get_Orientation(&slot->outline) == FT_ORIENTATION_TRUETYPE;
                     AddCaps(writer, points, tessellator.Triangles, extrusion);
                     AddWalls(writer, flattener.Contours, fillOnRight, extrusion);
                 }

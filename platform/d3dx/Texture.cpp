@@ -1,9 +1,9 @@
 // D3DX's texture services over the device's textures: pictures are decoded (Picture.h), keyed,
 // written into level 0 in the texture's format, and the levels below are box-filtered from it.
-#include "d3dx/d3dx9tex.h"
+#include "d3d9/RefPtr.h"
 #include "d3dx/Picture.h"
 #include "d3dx/TexelFormat.h"
-#include "d3d9/RefPtr.h"
+#include "d3dx/d3dx9tex.h"
 
 #include <algorithm>
 
@@ -22,19 +22,24 @@ d3dx::PictureLimits LimitsOf(IDirect3DDevice9* device) {
 
 D3DXIMAGE_FILEFORMAT FileFormatOf(const d3dx::PictureHeader& header) {
     switch (header.FileFormat) {
-    case d3dx::PictureFileFormat::Bmp: return D3DXIFF_BMP;
-    case d3dx::PictureFileFormat::Jpeg: return D3DXIFF_JPG;
-    case d3dx::PictureFileFormat::Png: return D3DXIFF_PNG;
+    case d3dx::PictureFileFormat::Bmp:
+        return D3DXIFF_BMP;
+    case d3dx::PictureFileFormat::Jpeg:
+        return D3DXIFF_JPG;
+    case d3dx::PictureFileFormat::Png:
+        return D3DXIFF_PNG;
     }
     return D3DXIFF_BMP;
 }
 
 D3DXIMAGE_INFO InfoOf(const d3dx::PictureHeader& header) {
-    return {header.Width, header.Height, 1, 1, header.HasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8,
+    return {header.Width,     header.Height,       1, 1, header.HasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8,
             D3DRTYPE_TEXTURE, FileFormatOf(header)};
 }
 
-bool IsDefaultSize(UINT size) { return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2 || size == D3DX_FROM_FILE; }
+bool IsDefaultSize(UINT size) {
+    return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2 || size == D3DX_FROM_FILE;
+}
 
 // 0 asks the device for a full chain.
 UINT LevelsToCreate(UINT mipLevels) {
@@ -52,8 +57,8 @@ HRESULT CreateWritableTexture(IDirect3DDevice9* device, UINT width, UINT height,
     return device->CreateTexture(width, height, levels, usage, D3DFMT_A8R8G8B8, pool, texture, nullptr);
 }
 
-HRESULT WriteLevel(IDirect3DTexture9* texture, UINT level, const std::vector<std::uint32_t>& pixels, UINT width,
-                   UINT height) {
+HRESULT WriteLevel(IDirect3DTexture9* texture, UINT level, const std::vector<std::uint32_t>& pixels,
+                   UINT width, UINT height) {
     D3DSURFACE_DESC desc{};
     if (HRESULT hr = texture->GetLevelDesc(level, &desc); FAILED(hr)) return hr;
     const int bytes = d3dx::BytesPerTexel(desc.Format);
@@ -67,7 +72,8 @@ HRESULT WriteLevel(IDirect3DTexture9* texture, UINT level, const std::vector<std
 }
 
 // Level 0 from the pixels, every further level box-filtered from the one above.
-HRESULT WriteAllLevels(IDirect3DTexture9* texture, std::vector<std::uint32_t> pixels, UINT width, UINT height) {
+HRESULT WriteAllLevels(IDirect3DTexture9* texture, std::vector<std::uint32_t> pixels, UINT width,
+                       UINT height) {
     const DWORD levels = texture->GetLevelCount();
     for (DWORD level = 0; level < levels; ++level) {
         if (HRESULT hr = WriteLevel(texture, level, pixels, width, height); FAILED(hr)) return hr;
@@ -88,7 +94,8 @@ std::vector<std::uint32_t> FitToSize(const d3dx::Picture& picture, UINT width, U
             UINT sx = x, sy = y;
             if (scale) {
                 sx = static_cast<UINT>((std::uint64_t(x) * 2 + 1) * sourceWidth / (std::uint64_t(width) * 2));
-                sy = static_cast<UINT>((std::uint64_t(y) * 2 + 1) * sourceHeight / (std::uint64_t(height) * 2));
+                sy = static_cast<UINT>((std::uint64_t(y) * 2 + 1) * sourceHeight /
+                                       (std::uint64_t(height) * 2));
             } else if (sx >= sourceWidth || sy >= sourceHeight) {
                 continue;
             }
@@ -102,7 +109,8 @@ std::vector<std::uint32_t> FitToSize(const d3dx::Picture& picture, UINT width, U
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo) {
     if (!srcData || srcDataSize == 0 || !srcInfo) return D3DERR_INVALIDCALL;
     d3dx::PictureHeader header;
-    d3dx::PictureLimits unlimited{0xFFFFFFFFu, 0xFFFFFFFFu}; // only reading the header: any size is reportable
+    d3dx::PictureLimits unlimited{0xFFFFFFFFu,
+                                  0xFFFFFFFFu}; // only reading the header: any size is reportable
     if (HRESULT hr = d3dx::ReadPictureHeader(srcData, srcDataSize, unlimited, header); FAILED(hr)) return hr;
     *srcInfo = InfoOf(header);
     return D3D_OK;
@@ -110,20 +118,22 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* srcData, UINT srcDataSize, 
 
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* srcData, UINT srcDataSize,
                                           IDirect3DTexture9** texture) {
-    return D3DXCreateTextureFromFileInMemoryEx(device, srcData, srcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                               nullptr, nullptr, texture);
+    return D3DXCreateTextureFromFileInMemoryEx(device, srcData, srcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                               D3DX_DEFAULT, 0, nullptr, nullptr, texture);
 }
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* srcData, UINT srcDataSize,
-                                            UINT width, UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
-                                            D3DPOOL pool, DWORD filter, DWORD, D3DCOLOR colorKey,
-                                            D3DXIMAGE_INFO* srcInfo, PALETTEENTRY*, IDirect3DTexture9** texture) {
+                                            UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                            D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD,
+                                            D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, PALETTEENTRY*,
+                                            IDirect3DTexture9** texture) {
     if (texture) *texture = nullptr;
     if (!device || !srcData || srcDataSize == 0 || !texture) return D3DERR_INVALIDCALL;
 
     d3dx::Picture picture;
-    if (HRESULT hr = d3dx::DecodePicture(srcData, srcDataSize, LimitsOf(device), picture); FAILED(hr)) return hr;
+    if (HRESULT hr = d3dx::DecodePicture(srcData, srcDataSize, LimitsOf(device), picture); FAILED(hr))
+        return hr;
     if (colorKey != 0) d3dx::ApplyColorKey(picture, colorKey);
 
     const UINT textureWidth = IsDefaultSize(width) ? picture.Header.Width : width;
@@ -132,14 +142,16 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
         format = picture.Header.HasAlpha || colorKey != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
 
     RefPtr<IDirect3DTexture9> made;
-    if (HRESULT hr = CreateWritableTexture(device, textureWidth, textureHeight, LevelsToCreate(mipLevels), usage,
-                                           format, pool, made.ReleaseAndGetAddressOf());
+    if (HRESULT hr = CreateWritableTexture(device, textureWidth, textureHeight, LevelsToCreate(mipLevels),
+                                           usage, format, pool, made.ReleaseAndGetAddressOf());
         FAILED(hr))
         return hr;
-    std::vector<std::uint32_t> pixels = (textureWidth == picture.Header.Width && textureHeight == picture.Header.Height)
-                                            ? std::move(picture.Pixels)
-                                            : FitToSize(picture, textureWidth, textureHeight, filter);
-    if (HRESULT hr = WriteAllLevels(made.Get(), std::move(pixels), textureWidth, textureHeight); FAILED(hr)) return hr;
+    std::vector<std::uint32_t> pixels =
+        (textureWidth == picture.Header.Width && textureHeight == picture.Header.Height)
+            ? std::move(picture.Pixels)
+            : FitToSize(picture, textureWidth, textureHeight, filter);
+    if (HRESULT hr = WriteAllLevels(made.Get(), std::move(pixels), textureWidth, textureHeight); FAILED(hr))
+        return hr;
 
     if (srcInfo) *srcInfo = InfoOf(picture.Header);
     *texture = made.Get();
@@ -155,7 +167,8 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
     width = IsDefaultSize(width) ? 256 : std::min(width, limits.MaxWidth);
     height = IsDefaultSize(height) ? 256 : std::min(height, limits.MaxHeight);
     if (format == D3DFMT_UNKNOWN) format = D3DFMT_A8R8G8B8;
-    return device->CreateTexture(width, height, LevelsToCreate(mipLevels), usage, format, pool, texture, nullptr);
+    return device->CreateTexture(width, height, LevelsToCreate(mipLevels), usage, format, pool, texture,
+                                 nullptr);
 }
 
 HRESULT D3DXFillTexture(IDirect3DTexture9* texture, LPD3DXFILL2D function, void* data) {
@@ -168,10 +181,12 @@ HRESULT D3DXFillTexture(IDirect3DTexture9* texture, LPD3DXFILL2D function, void*
         const D3DXVECTOR2 texelSize(1.0f / float(desc.Width), 1.0f / float(desc.Height));
         for (UINT y = 0; y < desc.Height; ++y)
             for (UINT x = 0; x < desc.Width; ++x) {
-                const D3DXVECTOR2 centre((float(x) + 0.5f) / float(desc.Width), (float(y) + 0.5f) / float(desc.Height));
+                const D3DXVECTOR2 centre((float(x) + 0.5f) / float(desc.Width),
+                                         (float(y) + 0.5f) / float(desc.Height));
                 D3DXVECTOR4 colour;
                 function(&colour, &centre, &texelSize, data);
-                pixels[std::size_t(y) * desc.Width + x] = d3dx::PackColor(colour.x, colour.y, colour.z, colour.w);
+                pixels[std::size_t(y) * desc.Width + x] =
+                    d3dx::PackColor(colour.x, colour.y, colour.z, colour.w);
             }
         if (HRESULT hr = WriteLevel(texture, level, pixels, desc.Width, desc.Height); FAILED(hr)) return hr;
     }

@@ -83,6 +83,6 @@ using LPD3DXFONT = ID3DXFont*;
 // The face is chosen by fontconfig for FaceName, Weight and Italic; a name the system lacks gets
 // fontconfig's substitute (its default sans).
 HRESULT D3DXCreateFontIndirectA(IDirect3DDevice9* device, const D3DXFONT_DESCA* desc, ID3DXFont** font);
-HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels, BOOL italic,
-                        DWORD charSet, DWORD outputPrecision, DWORD quality, DWORD pitchAndFamily,
-                        const char* faceName, ID3DXFont** font);
+HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
+                        BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
+                        DWORD pitchAndFamily, const char* faceName, ID3DXFont** font);

@@ -3,7 +3,9 @@
 
 #include "d3d9/d3d9types.h"
 
-constexpr HRESULT MakeD3DXError(unsigned code) { return static_cast<HRESULT>(0x88760000u | code); }
+constexpr HRESULT MakeD3DXError(unsigned code) {
+    return static_cast<HRESULT>(0x88760000u | code);
+}
 
 constexpr HRESULT D3DXERR_CANNOTMODIFYINDEXBUFFER = MakeD3DXError(2900);
 constexpr HRESULT D3DXERR_INVALIDMESH = MakeD3DXError(2901);

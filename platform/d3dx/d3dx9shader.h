@@ -52,7 +52,8 @@ struct ID3DXConstantTable : ID3DXBuffer {
     // Uniforms start at zero; there are no default values to restore.
     virtual HRESULT SetDefaults(IDirect3DDevice9* device) = 0;
     virtual HRESULT SetFloat(IDirect3DDevice9* device, D3DXHANDLE constant, float value) = 0;
-    virtual HRESULT SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE constant, const float* values, UINT count) = 0;
+    virtual HRESULT SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE constant, const float* values,
+                                  UINT count) = 0;
 };
 using LPD3DXCONSTANTTABLE = ID3DXConstantTable*;
 
@@ -60,6 +61,6 @@ constexpr UINT D3DXSHADER_DEBUG = 0x1;
 
 // Profiles "ps_2_0" and the other pixel-shader profiles are accepted; vertex profiles are not
 // (the vertex stage stays fixed function). On failure nothing is handed out but the messages.
-HRESULT D3DXCompileShader(const char* srcData, UINT srcDataLen, const D3DXMACRO* defines, LPD3DXINCLUDE include,
-                          const char* functionName, const char* profile, DWORD flags, LPD3DXBUFFER* shader,
-                          LPD3DXBUFFER* errorMsgs, LPD3DXCONSTANTTABLE* constantTable);
+HRESULT D3DXCompileShader(const char* srcData, UINT srcDataLen, const D3DXMACRO* defines,
+                          LPD3DXINCLUDE include, const char* functionName, const char* profile, DWORD flags,
+                          LPD3DXBUFFER* shader, LPD3DXBUFFER* errorMsgs, LPD3DXCONSTANTTABLE* constantTable);

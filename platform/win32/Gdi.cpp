@@ -18,7 +18,9 @@ struct MemoryDc {
 
 // The default font of a new context. GDI's is the system font; a zero height asks for the
 // default size and the empty face name for the default face.
-HGDIOBJ StockFont() { return reinterpret_cast<HGDIOBJ>(std::uintptr_t{0x6D0000}); }
+HGDIOBJ StockFont() {
+    return reinterpret_cast<HGDIOBJ>(std::uintptr_t{0x6D0000});
+}
 
 struct GdiTables {
     std::unordered_map<std::uintptr_t, LOGFONTA> Fonts;
@@ -49,7 +51,9 @@ HDC CreateCompatibleDC(HDC) {
     return reinterpret_cast<HDC>(id);
 }
 
-BOOL DeleteDC(HDC dc) { return Tables().Contexts.erase(reinterpret_cast<std::uintptr_t>(dc)) ? TRUE : FALSE; }
+BOOL DeleteDC(HDC dc) {
+    return Tables().Contexts.erase(reinterpret_cast<std::uintptr_t>(dc)) ? TRUE : FALSE;
+}
 
 HFONT CreateFontIndirectA(const LOGFONTA* logFont) {
     if (!logFont) return nullptr;
@@ -107,7 +111,8 @@ BOOL DeleteObject(HGDIOBJ object) {
 int MulDiv(int number, int numerator, int denominator) {
     if (denominator == 0) return -1;
     const std::int64_t product = std::int64_t(number) * numerator;
-    const std::int64_t magnitude = (std::llabs(product) + std::llabs(denominator) / 2) / std::llabs(denominator);
+    const std::int64_t magnitude =
+        (std::llabs(product) + std::llabs(denominator) / 2) / std::llabs(denominator);
     const std::int64_t result = ((product < 0) != (denominator < 0)) ? -magnitude : magnitude;
     if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min()) return -1;
     return static_cast<int>(result);

@@ -26,10 +26,13 @@ inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 }
 
 inline bool Near(const Rgb& a, const Rgb& b, int tolerance = 1) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
-inline Rgb RgbOf(std::uint32_t argb) { return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)}; }
+inline Rgb RgbOf(std::uint32_t argb) {
+    return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
+}
 
 struct Frame {
     int Width = 0, Height = 0;
@@ -57,8 +60,8 @@ protected:
         params.Windowed = TRUE;
         params.EnableAutoDepthStencil = TRUE;
         params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params,
-                                         Device.ReleaseAndGetAddressOf()),
+        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                         &params, Device.ReleaseAndGetAddressOf()),
                   D3D_OK);
         ASSERT_EQ(Device->BeginScene(), D3D_OK);
     }
@@ -69,11 +72,14 @@ protected:
         Direct3D = nullptr;
     }
 
-    void Clear(D3DCOLOR color) { Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1.0f, 0); }
+    void Clear(D3DCOLOR color) {
+        Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1.0f, 0);
+    }
 
     Frame ReadBackBuffer() {
         RefPtr<IDirect3DSurface9> surface;
-        EXPECT_EQ(Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, surface.ReleaseAndGetAddressOf()), D3D_OK);
+        EXPECT_EQ(Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, surface.ReleaseAndGetAddressOf()),
+                  D3D_OK);
         return {kSize, kSize, platform::ReadSurfacePixels(surface.Get())};
     }
 
@@ -85,8 +91,8 @@ protected:
         std::vector<std::uint32_t> texels;
         if (FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY))) return texels;
         for (UINT y = 0; y < desc.Height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
-                                                                     std::size_t(y) * locked.Pitch);
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(locked.pBits) + std::size_t(y) * locked.Pitch);
             texels.insert(texels.end(), row, row + desc.Width);
         }
         texture->UnlockRect(level);

@@ -14,13 +14,15 @@ namespace {
 
 constexpr int Size = 64;
 
-void Black(std::uint32_t) { Engine->D3D->Clear(0xFF000000u); }
+void Black(std::uint32_t) {
+    Engine->D3D->Clear(0xFF000000u);
+}
 
 TEST(EngineText, ShowFpsDrawsTheRateWhiteAtTheTopLeft) {
     platform::SetDisplayBackend(platform::DisplayBackend::Headless);
     platform::SetClockMode(platform::ClockMode::Virtual);
-    Engine = std::make_unique<TkreEngine>(nullptr, Size, Size, 0, true, "Text", nullptr, Black, false, true, true,
-                                          false, false, false, 0, 0);
+    Engine = std::make_unique<TkreEngine>(nullptr, Size, Size, 0, true, "Text", nullptr, Black, false, true,
+                                          true, false, false, false, 0, 0);
     ASSERT_TRUE(Engine->Success) << Engine->ErrorText;
     ASSERT_TRUE(Engine->D3D->Font);
     std::vector<std::uint8_t> frame;

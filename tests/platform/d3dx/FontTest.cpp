@@ -46,11 +46,11 @@ TEST_F(FontTest, FrameRateTextIsWhiteInsideAndClippedAtTheEdge) {
     RECT rect{2, 3, 20, kSize}; // "FPS:60" is wider than 18 pixels
     EXPECT_EQ(Font->DrawTextA(nullptr, "FPS:60", -1, &rect, 0, 0xFFFFFFFFu), 10);
     const Frame frame = ReadBackBuffer();
-    EXPECT_GE(Brightest(frame, 2, 3, 20, 13), 250);        // white strokes inside
-    EXPECT_EQ(Brightest(frame, 20, 0, kSize, kSize), 0);   // nothing right of the clip edge
-    EXPECT_EQ(Brightest(frame, 0, 0, 2, kSize), 0);        // nor left of the text
-    EXPECT_EQ(Brightest(frame, 0, 0, kSize, 3), 0);        // nor above it
-    EXPECT_EQ(Brightest(frame, 0, 13, kSize, kSize), 0);   // one line of a 10-pixel cell
+    EXPECT_GE(Brightest(frame, 2, 3, 20, 13), 250);      // white strokes inside
+    EXPECT_EQ(Brightest(frame, 20, 0, kSize, kSize), 0); // nothing right of the clip edge
+    EXPECT_EQ(Brightest(frame, 0, 0, 2, kSize), 0);      // nor left of the text
+    EXPECT_EQ(Brightest(frame, 0, 0, kSize, 3), 0);      // nor above it
+    EXPECT_EQ(Brightest(frame, 0, 13, kSize, kSize), 0); // one line of a 10-pixel cell
     for (int y = 3; y < 13; ++y)
         for (int x = 2; x < 20; ++x) {
             const Rgb c = frame.At(x, y);

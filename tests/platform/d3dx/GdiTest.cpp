@@ -11,14 +11,14 @@ TEST(MulDiv, RoundsHalfAwayFromZeroWithAWideProduct) {
         int Number, Numerator, Denominator, Expected;
     };
     const Case cases[] = {
-        {12, 96, 72, 16},          // 12 points at 96 dpi
-        {10, 96, 72, 13},          // 13.33
-        {1, 1, 2, 1},              // 0.5 rounds up
-        {-1, 1, 2, -1},            // and away from zero below it
-        {3, 1, -2, -2},            // -1.5
+        {12, 96, 72, 16},               // 12 points at 96 dpi
+        {10, 96, 72, 13},               // 13.33
+        {1, 1, 2, 1},                   // 0.5 rounds up
+        {-1, 1, 2, -1},                 // and away from zero below it
+        {3, 1, -2, -2},                 // -1.5
         {0x40000000, 4, 8, 0x20000000}, // product beyond 32 bits
-        {5, 7, 0, -1},             // no denominator
-        {0x7FFFFFFF, 2, 1, -1},    // result does not fit
+        {5, 7, 0, -1},                  // no denominator
+        {0x7FFFFFFF, 2, 1, -1},         // result does not fit
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.Number, c.Numerator, c.Denominator), c.Expected)

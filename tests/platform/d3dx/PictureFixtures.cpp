@@ -11,9 +11,9 @@ Pixels Pattern(int width, int height) {
     Pixels pixels(std::size_t(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pixels[std::size_t(y) * width + x] =
-                0xFF000000u | (std::uint32_t((x * 37 + 11) & 0xFF) << 16) | (std::uint32_t((y * 53 + 7) & 0xFF) << 8) |
-                std::uint32_t((x * y * 13 + 101) & 0xFF);
+            pixels[std::size_t(y) * width + x] = 0xFF000000u | (std::uint32_t((x * 37 + 11) & 0xFF) << 16) |
+                                                 (std::uint32_t((y * 53 + 7) & 0xFF) << 8) |
+                                                 std::uint32_t((x * y * 13 + 101) & 0xFF);
     return pixels;
 }
 
@@ -54,7 +54,8 @@ Bytes EncodeBmp24(int width, int height, const Pixels& pixels) {
             out.push_back(std::uint8_t(p >> 8));
             out.push_back(std::uint8_t(p >> 16));
         }
-        for (int pad = width * 3; pad < stride; ++pad) out.push_back(0);
+        for (int pad = width * 3; pad < stride; ++pad)
+            out.push_back(0);
     }
     return out;
 }

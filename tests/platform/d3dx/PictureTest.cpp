@@ -1,5 +1,5 @@
-#include "PictureFixtures.h"
 #include "d3dx/Picture.h"
+#include "PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ TEST_P(PictureSizes, PngDecodesExactlyWithAndWithoutAlpha) {
     const auto [w, h] = GetParam();
     Pixels pixels = Pattern(w, h);
     EXPECT_EQ(Decode(EncodePng(w, h, pixels, false)).Pixels, pixels);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = (pixels[i] & 0x00FFFFFF) | std::uint32_t(i * 29 % 256) << 24;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (pixels[i] & 0x00FFFFFF) | std::uint32_t(i * 29 % 256) << 24;
     const d3dx::Picture picture = Decode(EncodePng(w, h, pixels, true));
     EXPECT_TRUE(picture.Header.HasAlpha);
     EXPECT_EQ(picture.Header.FileFormat, d3dx::PictureFileFormat::Png);
@@ -60,7 +61,8 @@ TEST_P(PictureSizes, JpegDecodesToItsSizeOpaque) {
     EXPECT_EQ(picture.Header.Height, UINT(h));
     EXPECT_EQ(picture.Header.FileFormat, d3dx::PictureFileFormat::Jpeg);
     ASSERT_EQ(picture.Pixels.size(), pixels.size());
-    for (std::uint32_t texel : picture.Pixels) EXPECT_LE(MaxChannelDifference(texel, 0xFF4080C0u), 3);
+    for (std::uint32_t texel : picture.Pixels)
+        EXPECT_LE(MaxChannelDifference(texel, 0xFF4080C0u), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(OneByOneAndOdd, PictureSizes,
@@ -102,7 +104,8 @@ TEST(ColorKey, JpegTexelsEqualToTheKeyOnly) {
     // JPEG is lossy: the key is a colour the decoder really produces, taken from a flat block.
     Pixels pixels(16 * 16, 0xFF20A040u);
     for (int y = 0; y < 16; ++y)
-        for (int x = 8; x < 16; ++x) pixels[std::size_t(y) * 16 + x] = 0xFFFFFFFFu;
+        for (int x = 8; x < 16; ++x)
+            pixels[std::size_t(y) * 16 + x] = 0xFFFFFFFFu;
     const Bytes jpeg = EncodeJpeg(16, 16, pixels, 100);
     const d3dx::Picture original = Decode(jpeg);
     const std::uint32_t key = original.Pixels[0];
@@ -130,7 +133,8 @@ class BadPictures : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadPictures, FailCleanly) {
     const Bytes bytes = GetParam().Make();
     d3dx::Picture picture;
-    EXPECT_EQ(d3dx::DecodePicture(bytes.data(), bytes.size(), d3dx::PictureLimits{}, picture), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(d3dx::DecodePicture(bytes.data(), bytes.size(), d3dx::PictureLimits{}, picture),
+              D3DXERR_INVALIDDATA);
     EXPECT_TRUE(picture.Pixels.empty());
     d3dx::PictureHeader header;
     (void)d3dx::ReadPictureHeader(bytes.data(), bytes.size(), d3dx::PictureLimits{}, header);
@@ -142,14 +146,16 @@ Bytes Truncated(Bytes bytes) {
 }
 
 void Put32At(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = std::uint8_t(v >> (8 * i));
 }
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < size; ++i) {
         crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
     }
     return ~crc;
 }
@@ -165,7 +171,8 @@ Bytes HugePng() {
     Bytes png = EncodePng(2, 2, Pattern(2, 2), false);
     // IHDR: length at 8, type at 12, width at 16, height at 20, CRC after its 13 data bytes.
     auto putBigEndian = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) png[at + i] = std::uint8_t(v >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = std::uint8_t(v >> (24 - 8 * i));
     };
     putBigEndian(16, 100000);
     putBigEndian(20, 100000);
@@ -192,7 +199,8 @@ Bytes BmpRowsMissing() {
 Bytes Garbage() {
     Bytes bytes(300);
     std::uint32_t state = 12345;
-    for (auto& b : bytes) b = std::uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    for (auto& b : bytes)
+        b = std::uint8_t((state = state * 1103515245u + 12345u) >> 24);
     return bytes;
 }
 
@@ -208,9 +216,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"TruncatedPng", [] { return Truncated(EncodePng(9, 9, Pattern(9, 9), true)); }},
                       BadCase{"TruncatedJpeg", [] { return Truncated(EncodeJpeg(32, 32, Pattern(32, 32))); }},
                       BadCase{"Garbage", Garbage},
-                      BadCase{"GarbageBmp", [] { return GarbageAfterSignature({'B', 'M'}); }},
-                      BadCase{"GarbageJpeg", [] { return GarbageAfterSignature({0xFF, 0xD8, 0xFF}); }},
-                      BadCase{"GarbagePng", [] { return GarbageAfterSignature({0x89, 'P', 'N', 'G', 13, 10, 26, 10}); }},
+                      BadCase{"GarbageBmp",
+                              [] {
+                                  return GarbageAfterSignature({'B', 'M'});
+                              }},
+                      BadCase{"GarbageJpeg",
+                              [] {
+                                  return GarbageAfterSignature({0xFF, 0xD8, 0xFF});
+                              }},
+                      BadCase{"GarbagePng",
+                              [] {
+                                  return GarbageAfterSignature({0x89, 'P', 'N', 'G', 13, 10, 26, 10});
+                              }},
                       BadCase{"HugeBmp", HugeBmp}, BadCase{"HugePng", HugePng}, BadCase{"HugeJpeg", HugeJpeg},
                       BadCase{"BmpRowsMissing", BmpRowsMissing}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return info.param.Name; });
@@ -223,7 +240,8 @@ TEST(BadPictures, EmptyInputIsAnInvalidCall) {
 TEST(BadPictures, LargerThanTheLimitIsRefused) {
     const Bytes png = EncodePng(20, 10, Pattern(20, 10), false);
     d3dx::Picture picture;
-    EXPECT_EQ(d3dx::DecodePicture(png.data(), png.size(), d3dx::PictureLimits{16, 16}, picture), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(d3dx::DecodePicture(png.data(), png.size(), d3dx::PictureLimits{16, 16}, picture),
+              D3DXERR_INVALIDDATA);
     EXPECT_EQ(d3dx::DecodePicture(png.data(), png.size(), d3dx::PictureLimits{20, 10}, picture), D3D_OK);
 }
 

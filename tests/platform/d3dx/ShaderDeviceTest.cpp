@@ -25,8 +25,8 @@ protected:
         struct Vertex {
             float x, y, z, rhw, u, v;
         };
-        const Vertex quad[4] = {{0, 0, 0, 1, 0, 0}, {kSize, 0, 0, 1, 1, 0}, {0, kSize, 0, 1, 0, 1},
-                                {kSize, kSize, 0, 1, 1, 1}};
+        const Vertex quad[4] = {
+            {0, 0, 0, 1, 0, 0}, {kSize, 0, 0, 1, 1, 0}, {0, kSize, 0, 1, 0, 1}, {kSize, kSize, 0, 1, 1, 1}};
         Device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
         Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
@@ -55,7 +55,8 @@ TEST_F(ShaderDeviceTest, ConstantSetByNameChangesTheOutput) {
 }
 
 TEST_F(ShaderDeviceTest, SyntaxErrorsAndWrongEntriesFailWithoutCode) {
-    const char* const broken = "uniform float fLevel;\nvec4 Tint(vec2 t) { return vec4(fLevel 0.0, 0.0, 1.0); }\n";
+    const char* const broken =
+        "uniform float fLevel;\nvec4 Tint(vec2 t) { return vec4(fLevel 0.0, 0.0, 1.0); }\n";
     const char* const undeclared = "vec4 Tint(vec2 t) { return vec4(missing, 0.0, 0.0, 1.0); }\n";
     struct Case {
         const char* Source;

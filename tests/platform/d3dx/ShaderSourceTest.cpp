@@ -1,6 +1,6 @@
 #include "d3dx/ShaderSource.h"
-#include "d3dx/d3dx9shader.h"
 #include "d3d9/RefPtr.h"
+#include "d3dx/d3dx9shader.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +59,8 @@ TEST(ShaderSource, RefusedSources) {
 TEST(ShaderCompiler, HandsOutDecodableCodeAndATable) {
     RefPtr<ID3DXBuffer> code, errors;
     RefPtr<ID3DXConstantTable> table;
-    ASSERT_EQ(D3DXCompileShader(BlurSource, UINT(std::strlen(BlurSource)), nullptr, nullptr, "BlurShader", "ps_2_0", 0,
-                                code.ReleaseAndGetAddressOf(), errors.ReleaseAndGetAddressOf(),
+    ASSERT_EQ(D3DXCompileShader(BlurSource, UINT(std::strlen(BlurSource)), nullptr, nullptr, "BlurShader",
+                                "ps_2_0", 0, code.ReleaseAndGetAddressOf(), errors.ReleaseAndGetAddressOf(),
                                 table.ReleaseAndGetAddressOf()),
               D3D_OK);
     ASSERT_TRUE(code);
@@ -90,8 +90,8 @@ TEST(ShaderCompiler, FailuresHandOutOnlyMessages) {
         ID3DXBuffer* code = reinterpret_cast<ID3DXBuffer*>(0x1);
         ID3DXConstantTable* table = reinterpret_cast<ID3DXConstantTable*>(0x1);
         RefPtr<ID3DXBuffer> errors;
-        EXPECT_TRUE(FAILED(D3DXCompileShader(source.c_str(), UINT(source.size()), nullptr, nullptr, c.Entry, c.Profile, 0,
-                                             &code, errors.ReleaseAndGetAddressOf(), &table)));
+        EXPECT_TRUE(FAILED(D3DXCompileShader(source.c_str(), UINT(source.size()), nullptr, nullptr, c.Entry,
+                                             c.Profile, 0, &code, errors.ReleaseAndGetAddressOf(), &table)));
         EXPECT_EQ(code, nullptr);
         EXPECT_EQ(table, nullptr);
         ASSERT_TRUE(errors);
@@ -103,8 +103,8 @@ TEST(ShaderCompiler, MacrosAreDefined) {
     const char* source = "vec4 BlurShader(vec2 t) { return vec4(LEVEL); }";
     const D3DXMACRO defines[] = {{"LEVEL", "0.5"}, {nullptr, nullptr}};
     RefPtr<ID3DXBuffer> code;
-    ASSERT_EQ(D3DXCompileShader(source, UINT(std::strlen(source)), defines, nullptr, "BlurShader", "ps_2_0", 0,
-                                code.ReleaseAndGetAddressOf(), nullptr, nullptr),
+    ASSERT_EQ(D3DXCompileShader(source, UINT(std::strlen(source)), defines, nullptr, "BlurShader", "ps_2_0",
+                                0, code.ReleaseAndGetAddressOf(), nullptr, nullptr),
               D3D_OK);
     PixelShaderCode decoded;
     ASSERT_TRUE(DecodePixelShaderCode(static_cast<const DWORD*>(code->GetBufferPointer()), decoded));

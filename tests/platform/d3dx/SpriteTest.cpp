@@ -23,13 +23,14 @@ protected:
         D3dxDeviceTest::TearDown();
     }
 
-    RefPtr<IDirect3DTexture9> TextureOf(int width, int height, const Pixels& pixels, UINT levels = D3DX_DEFAULT) {
+    RefPtr<IDirect3DTexture9> TextureOf(int width, int height, const Pixels& pixels,
+                                        UINT levels = D3DX_DEFAULT) {
         const Bytes png = EncodePng(width, height, pixels, true);
         RefPtr<IDirect3DTexture9> texture;
-        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(Device.Get(), png.data(), UINT(png.size()), D3DX_DEFAULT,
-                                                      D3DX_DEFAULT, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                                      D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr,
-                                                      texture.ReleaseAndGetAddressOf()),
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(Device.Get(), png.data(), UINT(png.size()),
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, levels, 0, D3DFMT_A8R8G8B8,
+                                                      D3DPOOL_DEFAULT, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0,
+                                                      nullptr, nullptr, texture.ReleaseAndGetAddressOf()),
                   D3D_OK);
         return texture;
     }
@@ -104,7 +105,8 @@ TEST_F(SpriteTest, TransformationsLandWhereTheMatrixPutsThem) {
     // A quarter turn about the centre (8, 4) of the 16 × 8 picture: it stands 8 wide and 16 high
     // around the same centre, so x 14 … 21 and y 16 … 31 after the translation.
     Clear(0xFF000000u);
-    D3DXMatrixTransformation2D(&matrix, &scalingCentre, 0, &scale, &rotationCentre, D3DX_PI / 2, &translation);
+    D3DXMatrixTransformation2D(&matrix, &scalingCentre, 0, &scale, &rotationCentre, D3DX_PI / 2,
+                               &translation);
     DrawOnce(texture.Get(), nullptr, 0xFFFFFFFFu, &matrix);
     frame = ReadBackBuffer();
     EXPECT_EQ(CoveredIn(frame, 14, 16, 22, 32), 8 * 16);
@@ -131,7 +133,8 @@ TEST_F(SpriteTest, AlphaBlendsWithTheBackground) {
     DrawOnce(texture.Get(), &position, 0x96FFFFFFu); // alpha 150
     const Frame frame = ReadBackBuffer();
     auto blend = [](int source, int destination) { return (source * 150 + destination * 105 + 127) / 255; };
-    EXPECT_TRUE(Near(frame.At(1, 1), {blend(255, 0x20), blend(255, 0x40), blend(255, 0x60)})) << frame.At(1, 1);
+    EXPECT_TRUE(Near(frame.At(1, 1), {blend(255, 0x20), blend(255, 0x40), blend(255, 0x60)}))
+        << frame.At(1, 1);
     EXPECT_EQ(frame.At(5, 5), (Rgb{0x20, 0x40, 0x60}));
 }
 
@@ -180,7 +183,8 @@ TEST_F(SpriteTest, FilledTextureIsExactlyTheColourAsked) {
     const D3DXVECTOR3 position(0, 56, 0);
     DrawOnce(texture.Get(), &position, 0xFFFFFFFFu);
     const Frame frame = ReadBackBuffer();
-    for (int x = 0; x < kSize; x += 7) EXPECT_EQ(frame.At(x, 60), (Rgb{12, 200, 77})) << x;
+    for (int x = 0; x < kSize; x += 7)
+        EXPECT_EQ(frame.At(x, 60), (Rgb{12, 200, 77})) << x;
     EXPECT_EQ(frame.At(10, 55), (Rgb{0, 0, 0}));
 }
 
@@ -231,10 +235,18 @@ TEST_F(SpriteTest, EndPutsBackEveryStateBeginChanged) {
 TEST_F(SpriteTest, BeginSetsTheDocumentedStates) {
     ASSERT_EQ(Sprite->Begin(D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_DEPTH_BACKTOFRONT), D3D_OK);
     const std::pair<D3DRENDERSTATETYPE, DWORD> expected[] = {
-        {D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
-        {D3DRS_ALPHATESTENABLE, TRUE},  {D3DRS_ALPHAFUNC, D3DCMP_GREATER},   {D3DRS_ALPHAREF, 0},
-        {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_LIGHTING, FALSE},             {D3DRS_FOGENABLE, FALSE},
-        {D3DRS_STENCILENABLE, FALSE},   {D3DRS_FILLMODE, D3DFILL_SOLID},     {D3DRS_ZENABLE, D3DZB_TRUE},
+        {D3DRS_ALPHABLENDENABLE, TRUE},
+        {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+        {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+        {D3DRS_ALPHATESTENABLE, TRUE},
+        {D3DRS_ALPHAFUNC, D3DCMP_GREATER},
+        {D3DRS_ALPHAREF, 0},
+        {D3DRS_CULLMODE, D3DCULL_NONE},
+        {D3DRS_LIGHTING, FALSE},
+        {D3DRS_FOGENABLE, FALSE},
+        {D3DRS_STENCILENABLE, FALSE},
+        {D3DRS_FILLMODE, D3DFILL_SOLID},
+        {D3DRS_ZENABLE, D3DZB_TRUE},
     };
     for (const auto& [state, value] : expected) {
         DWORD current = 0xDEAD;

@@ -10,7 +10,8 @@ namespace {
 
 using Geometry = d3dx::TextMeshGeometry;
 
-Geometry Build(const char* text, float deviation = 0.001f, float extrusion = 0.5f, const char* face = "Currier New") {
+Geometry Build(const char* text, float deviation = 0.001f, float extrusion = 0.5f,
+               const char* face = "Currier New") {
     const auto font = d3dx::FontFace::Open({face, 0, false});
     EXPECT_NE(font, nullptr);
     Geometry geometry;
@@ -80,7 +81,8 @@ TEST(TextMesh, NormalsPointOutwards) {
     // The cross products point outwards, so the enclosed volume comes out positive.
     EXPECT_GT(volume, 0.0);
     for (const auto& v : g.Vertices)
-        EXPECT_NEAR(v.Normal[0] * v.Normal[0] + v.Normal[1] * v.Normal[1] + v.Normal[2] * v.Normal[2], 1.0, 1e-5);
+        EXPECT_NEAR(v.Normal[0] * v.Normal[0] + v.Normal[1] * v.Normal[1] + v.Normal[2] * v.Normal[2], 1.0,
+                    1e-5);
 }
 
 TEST(TextMesh, BoundsAreInEmUnitsAndExtrudedTowardsNegativeZ) {
@@ -97,7 +99,8 @@ TEST(TextMesh, BoundsAreInEmUnitsAndExtrudedTowardsNegativeZ) {
     EXPECT_GT(hi[1], 0.6f);   // ascenders of b and d reach most of the em
     EXPECT_LT(hi[1], 1.0f);
     float advance = 0;
-    for (const auto& glyph : g.Glyphs) advance += glyph.CellIncX;
+    for (const auto& glyph : g.Glyphs)
+        advance += glyph.CellIncX;
     ASSERT_EQ(g.Glyphs.size(), 4u);
     EXPECT_GE(lo[0], -0.05f);
     EXPECT_LE(hi[0], advance);

@@ -16,12 +16,12 @@ protected:
     HRESULT CreateTextMesh(const char* text, const char* face, RefPtr<ID3DXMesh>& mesh,
                            ID3DXBuffer** adjacency = nullptr, GLYPHMETRICSFLOAT* metrics = nullptr) {
         const HDC dc = CreateCompatibleDC(nullptr);
-        const HFONT font = CreateFontA(-MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, 0, 0, 0, 0,
-                                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0,
-                                       face);
+        const HFONT font =
+            CreateFontA(-MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, 0, 0, 0, 0, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, face);
         const HGDIOBJ previous = SelectObject(dc, font);
-        const HRESULT result =
-            D3DXCreateTextA(Device.Get(), dc, text, 0.001f, 0.5f, mesh.ReleaseAndGetAddressOf(), adjacency, metrics);
+        const HRESULT result = D3DXCreateTextA(Device.Get(), dc, text, 0.001f, 0.5f,
+                                               mesh.ReleaseAndGetAddressOf(), adjacency, metrics);
         SelectObject(dc, previous);
         DeleteObject(font);
         DeleteDC(dc);
@@ -33,7 +33,8 @@ TEST_F(TextMeshTest, BirdInAFaceTheSystemLacks) {
     RefPtr<ID3DXMesh> mesh;
     RefPtr<ID3DXBuffer> adjacency;
     GLYPHMETRICSFLOAT metrics[4]{};
-    ASSERT_EQ(CreateTextMesh("bird", "Currier New", mesh, adjacency.ReleaseAndGetAddressOf(), metrics), D3D_OK);
+    ASSERT_EQ(CreateTextMesh("bird", "Currier New", mesh, adjacency.ReleaseAndGetAddressOf(), metrics),
+              D3D_OK);
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->GetFVF(), DWORD(D3DFVF_XYZ | D3DFVF_NORMAL));
     EXPECT_EQ(mesh->GetNumBytesPerVertex(), 24u);
@@ -44,11 +45,13 @@ TEST_F(TextMeshTest, BirdInAFaceTheSystemLacks) {
     ASSERT_TRUE(adjacency);
     ASSERT_EQ(adjacency->GetBufferSize(), mesh->GetNumFaces() * 3 * sizeof(DWORD));
     const auto* across = static_cast<const DWORD*>(adjacency->GetBufferPointer());
-    for (DWORD i = 0; i < mesh->GetNumFaces() * 3; ++i) ASSERT_NE(across[i], 0xFFFFFFFFu) << i;
+    for (DWORD i = 0; i < mesh->GetNumFaces() * 3; ++i)
+        ASSERT_NE(across[i], 0xFFFFFFFFu) << i;
 
     // Em units: the glyph advances add up to a couple of ems; the depth is the extrusion.
     float advance = 0;
-    for (const GLYPHMETRICSFLOAT& m : metrics) advance += m.gmfCellIncX;
+    for (const GLYPHMETRICSFLOAT& m : metrics)
+        advance += m.gmfCellIncX;
     EXPECT_GT(advance, 1.5f);
     EXPECT_LT(advance, 3.5f);
     void* data = nullptr;
@@ -74,8 +77,8 @@ TEST_F(TextMeshTest, ANameThatDoesNotExistStillGivesAMesh) {
 
 TEST_F(TextMeshTest, NoFontContextOrTextFails) {
     RefPtr<ID3DXMesh> mesh;
-    EXPECT_EQ(D3DXCreateTextA(Device.Get(), nullptr, "bird", 0.001f, 0.5f, mesh.ReleaseAndGetAddressOf(), nullptr,
-                              nullptr),
+    EXPECT_EQ(D3DXCreateTextA(Device.Get(), nullptr, "bird", 0.001f, 0.5f, mesh.ReleaseAndGetAddressOf(),
+                              nullptr, nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_FALSE(mesh);
     EXPECT_TRUE(FAILED(CreateTextMesh("   ", "Currier New", mesh))); // nothing to extrude

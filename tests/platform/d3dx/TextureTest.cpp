@@ -9,12 +9,12 @@ namespace {
 
 class TextureTest : public D3dxDeviceTest {
 protected:
-    HRESULT Load(const Bytes& bytes, D3DCOLOR key, RefPtr<IDirect3DTexture9>& texture, D3DXIMAGE_INFO* info = nullptr,
-                 D3DFORMAT format = D3DFMT_UNKNOWN) {
-        return D3DXCreateTextureFromFileInMemoryEx(Device.Get(), bytes.data(), UINT(bytes.size()), D3DX_DEFAULT,
-                                                   D3DX_DEFAULT, D3DX_DEFAULT, 0, format, D3DPOOL_DEFAULT,
-                                                   D3DX_FILTER_NONE, D3DX_FILTER_NONE, key, info, nullptr,
-                                                   texture.ReleaseAndGetAddressOf());
+    HRESULT Load(const Bytes& bytes, D3DCOLOR key, RefPtr<IDirect3DTexture9>& texture,
+                 D3DXIMAGE_INFO* info = nullptr, D3DFORMAT format = D3DFMT_UNKNOWN) {
+        return D3DXCreateTextureFromFileInMemoryEx(Device.Get(), bytes.data(), UINT(bytes.size()),
+                                                   D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, format,
+                                                   D3DPOOL_DEFAULT, D3DX_FILTER_NONE, D3DX_FILTER_NONE, key,
+                                                   info, nullptr, texture.ReleaseAndGetAddressOf());
     }
 };
 
@@ -32,7 +32,7 @@ TEST_F(TextureTest, PictureSizeFormatAndColorKey) {
     EXPECT_EQ(desc.Width, 5u);
     EXPECT_EQ(desc.Height, 3u);
     EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8); // a key needs alpha
-    EXPECT_EQ(texture->GetLevelCount(), 3u);  // 5×3, 2×1, 1×1
+    EXPECT_EQ(texture->GetLevelCount(), 3u); // 5×3, 2×1, 1×1
     const std::vector<std::uint32_t> texels = ReadTexture(texture.Get());
     for (std::size_t i = 0; i < pixels.size(); ++i)
         EXPECT_EQ(texels[i], pixels[i] == 0xFFFF0000u ? 0u : pixels[i]) << i;
@@ -69,7 +69,8 @@ TEST_F(TextureTest, DefaultLoaderTakesTheFileAsItIs) {
 
 TEST_F(TextureTest, BadPicturesFailWithoutATexture) {
     Bytes huge = EncodeBmp24(2, 2, Pattern(2, 2));
-    for (int i = 0; i < 4; ++i) huge[18 + i] = huge[22 + i] = std::uint8_t(100000 >> (8 * i)); // 100000 × 100000
+    for (int i = 0; i < 4; ++i)
+        huge[18 + i] = huge[22 + i] = std::uint8_t(100000 >> (8 * i)); // 100000 × 100000
     Bytes truncated = EncodePng(8, 8, Pattern(8, 8), true);
     truncated.resize(truncated.size() / 2);
     Bytes garbage(64, 0x5A);
@@ -84,15 +85,16 @@ TEST_F(TextureTest, BadPicturesFailWithoutATexture) {
     Bytes wide = EncodeBmp24(1, 1, Pattern(1, 1));
     // Declared one texel wider than the device allows; the rows would not fit the data either,
     // but the size is checked first.
-    for (int i = 0; i < 4; ++i) wide[18 + i] = std::uint8_t(tooWide >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        wide[18 + i] = std::uint8_t(tooWide >> (8 * i));
     RefPtr<IDirect3DTexture9> texture;
     EXPECT_EQ(Load(wide, 0, texture), D3DXERR_INVALIDDATA);
 }
 
 TEST_F(TextureTest, CreateTextureDefaults) {
     RefPtr<IDirect3DTexture9> texture;
-    ASSERT_EQ(D3DXCreateTexture(Device.Get(), D3DX_DEFAULT, 0, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT,
-                                texture.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(D3DXCreateTexture(Device.Get(), D3DX_DEFAULT, 0, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                D3DPOOL_DEFAULT, texture.ReleaseAndGetAddressOf()),
               D3D_OK);
     D3DSURFACE_DESC desc{};
     texture->GetLevelDesc(0, &desc);
@@ -107,7 +109,8 @@ struct FillCall {
 };
 
 void RecordFill(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2* texelSize, void* data) {
-    static_cast<std::vector<FillCall>*>(data)->push_back({texCoord->x, texCoord->y, texelSize->x, texelSize->y});
+    static_cast<std::vector<FillCall>*>(data)->push_back(
+        {texCoord->x, texCoord->y, texelSize->x, texelSize->y});
     *out = D3DXVECTOR4(texCoord->x, texCoord->y, 0, 1);
 }
 
@@ -156,7 +159,8 @@ TEST_F(TextureTest, FilledBytesComeBackExactly) {
               D3D_OK);
     ASSERT_EQ(D3DXFillTexture(texture.Get(), FillByte, nullptr), D3D_OK);
     const std::vector<std::uint32_t> texels = ReadTexture(texture.Get());
-    for (std::uint32_t i = 0; i < 256; ++i) EXPECT_EQ(texels[i], 0xFF000000u | i << 16 | i << 8 | i) << i;
+    for (std::uint32_t i = 0; i < 256; ++i)
+        EXPECT_EQ(texels[i], 0xFF000000u | i << 16 | i << 8 | i) << i;
 }
 
 } // namespace
