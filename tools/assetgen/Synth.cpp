@@ -37,8 +37,13 @@ struct StateVariable {
     float Low = 0, Band = 0;
     float Ic1 = 0, Ic2 = 0;
     // Returns the high-pass output; Low and Band hold the other two.
+    float LastHz = -1, G = 0;
     float Run(float X, float Hz, float Q) {
-        const float g = std::tan(3.14159265f * std::min(Hz, 18000.0f) / SampleRate);
+        if (Hz != LastHz) { // most voices keep one cutoff: compute its tangent once
+            G = std::tan(3.14159265f * std::min(Hz, 18000.0f) / SampleRate);
+            LastHz = Hz;
+        }
+        const float g = G;
         const float k = 1.0f / Q;
         const float a1 = 1.0f / (1.0f + g * (g + k)), a2 = g * a1, a3 = g * a2;
         const float v3 = X - Ic2;
@@ -99,15 +104,16 @@ void Pad(Track& Out, double Start, double Length, const std::vector<int>& Notes,
         float nl = 0, nr = 0;
         PanGains(std::clamp(Pan + spread, -1.0f, 1.0f), nl, nr);
         const float cutoff = OnePoleCoefficient(std::min(hz * (1.5f + 4.0f * Brightness), 9000.0f));
+        double increment[3];
+        for (int k = 0; k < 3; ++k) increment[k] = hz * std::pow(2.0, detune[k] / 12.0) / SampleRate;
         for (std::size_t i = 0; i < held + tail; ++i) {
             const float t = static_cast<float>(i) / SampleRate;
             float env = std::min(1.0f, t / Attack);
             if (i >= held) env *= std::exp(-(static_cast<float>(i - held) / SampleRate) / Release);
             float v = 0;
             for (int k = 0; k < 3; ++k) {
-                const double inc = hz * std::pow(2.0, detune[k] / 12.0) / SampleRate;
-                v += Saw(phase[k], inc);
-                phase[k] += inc;
+                v += Saw(phase[k], increment[k]);
+                phase[k] += increment[k];
                 if (phase[k] >= 1.0) phase[k] -= 1.0;
             }
             // Slow breathing of the tone.

@@ -18,7 +18,17 @@
 #include <future>
 #include <string>
 
+#include <time.h>
+
 namespace {
+
+// Processor time of the calling thread: on a busy build machine the wall clock says little
+// about what the generator itself costs.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Through a temporary name, so that an interrupted build never leaves half a file behind.
 void WriteFile(const std::filesystem::path& Path, const std::vector<std::uint8_t>& Bytes) {
@@ -43,9 +53,11 @@ int main(int argc, char** argv) {
         const std::filesystem::path out = argv[1];
         std::filesystem::create_directories(out);
         // The music takes one core while the pictures share the others.
-        auto music = std::async(std::launch::async, [] {
+        double musicSeconds = 0;
+        auto music = std::async(std::launch::async, [&musicSeconds] {
             std::vector<std::int16_t> samples = ComposeMusic();
             std::vector<std::uint8_t> ogg = EncodeOggVorbis(samples, 0.5f);
+            musicSeconds = ThreadSeconds();
             return std::pair{std::move(samples), std::move(ogg)};
         });
         const std::vector<Asset> assets = BuildAssets();
@@ -58,8 +70,9 @@ int main(int argc, char** argv) {
         WriteFile(out / "Quenmere.ogg", ogg);
         WriteFile(out / "music.png", EncodePng(MusicPlot(samples), false));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("assetgen: %zu archive entries, %.1f s of music, %.1f s\n", items.size(),
-                    static_cast<double>(samples.size() / 2) / 44100.0, seconds);
+        std::printf("assetgen: %zu archive entries, %.1f s of music; %.1f s, of which the music took %.1f s of "
+                    "processor time\n",
+                    items.size(), static_cast<double>(samples.size() / 2) / 44100.0, seconds, musicSeconds);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "assetgen: %s\n", e.what());
