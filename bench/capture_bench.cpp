@@ -41,6 +41,9 @@ void Print(const char* Label, const TCaptureReport& Report, double Cpu) {
         "%-10s %6lld frames  %7.2f s of show in %7.2f s: %7.1f frames/s, %5.2fx real time, %8.1f MB%s\n",
         Label, static_cast<long long>(Report.Frames), Report.ShowMs / 1000.0, Report.Seconds, fps, realTime,
         static_cast<double>(Report.Bytes) / 1e6, Report.EndedByItself ? "" : " (stopped)");
+    std::printf("%-10s %6.2f s of processor time, %.2f ms a frame\n", "", Cpu,
+                Report.Frames > 0 ? Cpu * 1000 / static_cast<double>(Report.Frames) : 0.0);
+    std::fflush(stdout);
 }
 
 } // namespace

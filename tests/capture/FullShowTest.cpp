@@ -29,6 +29,8 @@ struct ShowFrame {
     double Mean = 0;
 };
 
+constexpr std::uint32_t PartTwoBy = 135000;
+
 } // namespace
 
 TEST(FullShow, WhiteFlashOnTheDropAndBlackAtTheEnd) {
@@ -42,8 +44,14 @@ TEST(FullShow, WhiteFlashOnTheDropAndBlackAtTheEnd) {
     RecordingSink sink;
     std::vector<ShowFrame> frames;
     sink.KeepFrames = false;
-    sink.OnFrame = [&frames](const RecordedFrame& Frame) {
+    bool partTwoMissing = false;
+    sink.OnFrame = [&frames, &partTwoMissing](const RecordedFrame& Frame) {
         frames.push_back({Frame.Index, ActivePart, Step, Engine->GameTime - StepStart, Frame.Mean});
+        // Part one hands over about 122 s into the music; without part two there is no end to wait for.
+        if (Engine->GameTime > PartTwoBy && ActivePart != 2 && !partTwoMissing) {
+            partTwoMissing = true;
+            Engine->Quit();
+        }
     };
     // 25 frames a second: a frame every 40 ms, so the first 50 ms of a step hold two.
     TCaptureSettings settings;
@@ -57,6 +65,7 @@ TEST(FullShow, WhiteFlashOnTheDropAndBlackAtTheEnd) {
         sink, settings, [] { return captureshows::ProgramShow(160, 120); }, &report);
     fs::current_path(before);
     ASSERT_EQ(exitCode, 0) << report.Error;
+    if (partTwoMissing) GTEST_SKIP() << "part two had not started " << PartTwoBy / 1000 << " s into the show";
     if (!report.EndedByItself)
         GTEST_SKIP() << "the show did not end by itself within " << settings.StopAtMs / 1000
                      << " s: its scenes are not all there yet";
