@@ -115,9 +115,20 @@ TEST_F(TextureTableTest, LoadTexturesFillsEveryGlobalFromItsOwnEntry) {
     ASSERT_EQ(Items.size(), 58u);
     OpenArchive(Items);
 
-    for (bool HiRes : {true, false}) {
-        SCOPED_TRACE(HiRes ? "high" : "low");
-        HiResTextures = HiRes;
+    // The device's limits and the viewer's choice, and whether the plain names are loaded.
+    struct Case {
+        DWORD MaxWidth, MaxHeight;
+        bool HiRes, High;
+    };
+    for (const Case& C :
+         {Case{512, 512, true, true}, Case{512, 512, false, false}, Case{511, 512, true, false},
+          Case{512, 511, true, false}, Case{8192, 8192, true, true}}) {
+        SCOPED_TRACE(std::to_string(C.MaxWidth) + "x" + std::to_string(C.MaxHeight) +
+                     (C.HiRes ? " hi" : " lo"));
+        Engine->D3D->Caps.MaxTextureWidth = C.MaxWidth;
+        Engine->D3D->Caps.MaxTextureHeight = C.MaxHeight;
+        HiResTextures = C.HiRes;
+        const bool HiRes = C.High;
         LoadTextures();
         EXPECT_TRUE(Engine->D3D->Success) << Engine->D3D->ErrorText;
         const auto Table = TableInOrder();
