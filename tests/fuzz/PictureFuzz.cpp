@@ -1,7 +1,8 @@
 // Fuzz target: the picture decoders behind the D3DX texture loaders (BMP, JPEG, PNG, recognised
 // from the bytes) over arbitrary file bytes. Whatever the bytes, a decode either fails or hands
-// out exactly Width × Height texels within the limits, agreeing with the header reader; the
-// colour key then leaves no texel equal to the key.
+// out exactly Width × Height texels within the limits, agreeing with the header reader on format
+// and size, all opaque unless the picture carries alpha; the colour key then leaves no texel
+// equal to the key.
 #include <cstdint>
 #include <cstdlib>
 
@@ -30,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const d3dx::PictureHeader& Decoded = Picture.Header;
     Check(SUCCEEDED(HeaderResult));
     Check(Decoded.Width == Header.Width && Decoded.Height == Header.Height);
-    Check(Decoded.FileFormat == Header.FileFormat && Decoded.HasAlpha == Header.HasAlpha);
+    // Whether the picture carries alpha is not compared: for a 32-bit BMP the header reader can
+    // only guess from the compression, while the decoder knows the masks.
+    Check(Decoded.FileFormat == Header.FileFormat);
     Check(d3dx::FitsLimits(Decoded, Limits));
     Check(Picture.Pixels.size() == std::size_t{Decoded.Width} * Decoded.Height);
     if (!Decoded.HasAlpha)
