@@ -11,7 +11,8 @@
 namespace platform {
 
 // Pixels: Height rows of Width × 4 bytes (R, G, B, A), the top row first, as the picture
-// appears on screen. The data is valid only during the call.
+// appears on screen (alpha 255 unless the back buffer has an alpha channel). The data is valid
+// only during the call.
 using FrameHook = std::function<void(int Width, int Height, const std::uint8_t* Pixels)>;
 
 // Installs the hook (an empty function removes it). Present reads the back buffer back only

@@ -23,11 +23,4 @@ private:
     ULONG Count = 1;
 };
 
-// Hands a newly made object to a Create… out-parameter, keeping its first reference.
-template <typename Interface, typename Object>
-HRESULT HandOut(Object* object, Interface** out) {
-    *out = object;
-    return D3D_OK;
-}
-
 } // namespace d3d9

@@ -29,7 +29,8 @@ TEST_F(DeviceFrame, ClearTargetFillsViewportAndRectangles) {
 
 TEST_F(DeviceFrame, PresentHandsTopDownRowsToTheHookAndKeepsTheBuffer) {
     const D3DRECT top{0, 0, 64, 1};
-    Device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
+    // Alpha 0 in an X8R8G8B8 back buffer: the presented picture is opaque all the same.
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(0, 0, 0, 255), 1.0f, 0);
     Device->Clear(1, &top, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 0), 1.0f, 0);
     int frames = 0;
     Frame seen;
