@@ -300,7 +300,8 @@ void Device::OfferToFrameHook() {
     glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
     // The screen shows no alpha: a back buffer without an alpha channel hands over opaque pixels.
     if (Params.BackBufferFormat != D3DFMT_A8R8G8B8 && Params.BackBufferFormat != D3DFMT_A1R5G5B5)
-        for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+        for (std::size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
     platform::CallFrameHook(width, height, pixels.data());
 }
 
