@@ -1,6 +1,7 @@
 // Three billboard trees. All thirty trees share one quad of 4 x 5.3 units and stand in fog, so
 // each picture is drawn in those world units (foot at the bottom centre) and squeezed into
-// 256 x 512 texels; silhouettes are soft and the greens dark and muted.
+// 256 x 512 texels; silhouettes are soft and the greens dark and muted, though not so dark that
+// a tree close to the camera, lit from behind, turns black.
 #include "Look.h"
 #include "Noise.h"
 #include "Pictures.h"
@@ -92,7 +93,7 @@ Image BroadTree() {
         const float x = std::cos(a) * r * 1.35f, y = 3.25f + std::sin(a) * r * 1.35f;
         clumps.push_back({x, y, dice.Range(0.25f, 0.5f)});
     }
-    return Paint(limbs, clumps, Rgb(0x2C3526), Rgb(0x5C6848), Rgb(0x3A3128), 0.28f, 152);
+    return Paint(limbs, clumps, Rgb(0x3A4632), Rgb(0x74825A), Rgb(0x4A3F34), 0.28f, 152);
 }
 
 Image Conifer() {
@@ -109,7 +110,7 @@ Image Conifer() {
                 clumps.push_back({x + dice.Range(-0.05f, 0.05f), y + droop, dice.Range(0.12f, 0.2f) * (1.2f - 0.4f * t)});
             }
     }
-    return Paint(limbs, clumps, Rgb(0x243026), Rgb(0x4C5A45), Rgb(0x3A3128), 0.16f, 162);
+    return Paint(limbs, clumps, Rgb(0x304034), Rgb(0x627258), Rgb(0x4A3F34), 0.16f, 162);
 }
 
 Image Poplar() {
@@ -125,7 +126,7 @@ Image Poplar() {
         const float width = 0.95f * std::sin(Pi * (0.15f + 0.85f * t)) + 0.1f;
         clumps.push_back({dice.Range(-width, width), y, dice.Range(0.14f, 0.3f)});
     }
-    Image img = Paint(limbs, clumps, Rgb(0x2F3A2A), Rgb(0x66714F), Rgb(0x8E897C), 0.22f, 172);
+    Image img = Paint(limbs, clumps, Rgb(0x3C4A36), Rgb(0x7E8A62), Rgb(0x9A9588), 0.22f, 172);
     return img;
 }
 
