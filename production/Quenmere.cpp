@@ -49,6 +49,7 @@ void LoadAll() {
             ResourceGuard resourceGuard;
             Resource->Open("Quenmere.krr"); // the answer is not examined; lookups fail instead
             LoadTextures();
+            BuildPartOne(); // the light, the overlays and the scene, in the order of its random layout
             // Part two after part one: its tiles continue the random layout where part one's ends.
             BuildPartTwo();
             LoadBlurShader();
@@ -59,9 +60,8 @@ void LoadAll() {
         Engine->D3D->Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         Engine->D3D->Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         CreateRenderTarget();
-        // Part one's timeline starts at its beginning.
-        ActivePart = 1;
-        Step = 0;
+        // Part one's timeline starts at its beginning: part 1, step 0.
+        ResetPartOneTimeline();
         // The music: failures are silent, the show then runs without sound.
         MusicPlayer = std::make_unique<TkreBassPlayer>(Engine->Window);
         MusicPlayer->Load(MusicChannel, "Quenmere.ogg");
