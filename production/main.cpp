@@ -3,6 +3,8 @@
 #include "production/Capture.h"
 #include "production/CommandLine.h"
 #include "production/Quenmere.h"
+#include "production/SceneDump.h"
+#include "production/Trace.h"
 #include "production/qmSetup.h"
 
 #include "dialog/Forms.h"
@@ -10,7 +12,9 @@
 #include "bass/BassPlatform.h"
 #include "win32/Platform.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -64,12 +68,10 @@ int main(int argc, char** argv) {
         std::printf("quenmere %s\n", QUEN_VERSION);
         return 0;
     }
-    for (const auto& [given, name] :
-         {std::pair{!line.DumpScene.empty(), "--dump-scene"}, std::pair{!line.Trace.empty(), "--trace"}}) {
-        if (given) {
-            std::fprintf(stderr, "quenmere: %s: not available in this version yet\n", name);
-            return 2;
-        }
+    // Opened before the data folder is entered, so FILE is relative to where the program started.
+    if (!line.Trace.empty() && !OpenTrace(line.Trace)) {
+        std::fprintf(stderr, "quenmere: %s: %s\n", line.Trace.c_str(), std::strerror(errno));
+        return 2;
     }
 
     SetSwitchParameters(line.SwitchParameters);
@@ -90,7 +92,25 @@ int main(int argc, char** argv) {
             choices.Height = 768;
         }
     }
+    const bool dumping = !line.DumpScene.empty();
+    if (dumping) { // a window of the capture's size, so the dump is the same on every machine
+        choices.NoSetup = true;
+        choices.FullScreen = false;
+        if (!choices.Width) {
+            choices.Width = 1024;
+            choices.Height = 768;
+        }
+    }
     SetSetupChoices(choices);
+
+    if (dumping) {
+        std::error_code ec;
+        const std::string out = fs::absolute(line.DumpScene, ec).string();
+        if (!EnterDataFolder(line, argv[0])) return 2;
+        const int exitCode = RunSceneDump(out);
+        platform::ShutdownWin32();
+        return exitCode;
+    }
 
     if (capturing) {
         TCaptureSettings capture;
