@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 void PartOneFixture::SetUp() {
     platform::SetDisplayBackend(platform::DisplayBackend::Headless);
@@ -34,7 +36,9 @@ void PartOneFixture::SetUp() {
 void PartOneFixture::BuildWithoutPictures() {
     // A file that is no archive: every picture lookup fails and the models stay untextured, as
     // they would with a damaged archive.
-    const auto Path = std::filesystem::temp_directory_path() / "quenmere-part1-no-archive.krr";
+    // One file per process: the suite runs tests side by side.
+    const auto Path = std::filesystem::temp_directory_path() /
+                      ("quenmere-part1-no-archive-" + std::to_string(getpid()) + ".krr");
     std::ofstream(Path) << "no archive";
     Resource = std::make_unique<TkreResource>();
     Resource->Open(Path.string());

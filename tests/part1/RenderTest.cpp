@@ -9,6 +9,7 @@
 #include "sprite/kreSprite.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -71,6 +72,22 @@ TEST_F(Render, TheMushroomViewClearsToTheFogColour) {
     for (int y = Top; y < Bottom; ++y)
         for (int x = 0; x < Width; ++x) Other += Grey(Pixel(P, x, y)) < 0xE0;
     EXPECT_GT(Other, 50) << "the ground and the mushrooms show";
+}
+
+TEST_F(Render, TheFlowerViewShowsTheStumpAndTheFlowerInFog) {
+    RunTo(9);
+    Frame(5 * 255);
+    ASSERT_EQ(FadeSprite->Alpha, 0);
+    const auto P = Pixels();
+    int Fog = 0, Scene = 0;
+    for (int y = Top; y < Bottom; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const int G = Grey(Pixel(P, x, y));
+            Fog += G >= 0xEC && G <= 0xF0;
+            Scene += G < 0xE0;
+        }
+    EXPECT_GT(Fog, 0) << "the background is the fog colour";
+    EXPECT_GT(Scene, Width * 4) << "the stump, the flower and the ground show";
 }
 
 TEST_F(Render, FogFadesTheFarGroundOfThePoleView) {
@@ -241,6 +258,27 @@ TEST_F(Render, TheEndCreditRestoresTheSceneCameraWithinTheFrame) {
     // The next update moves the eye around the crow again.
     PartOneUpdate(0);
     EXPECT_NEAR(D3D().CameraPosition.x, -3.7, 0.051);
+}
+
+TEST_F(Render, TheCreditCoversThePictureOnceItHasSwungIn) {
+    RunTo(90);
+    Frame(2000);
+    const auto Crow = Pixels();
+    ScriptPosition = Step90EndCue;
+    Frame();
+    ASSERT_EQ(Step, 91u);
+    Frame(1000);
+    const auto Credit = Pixels();
+    // Drawn without fog and facing the eye: one lit colour over the middle of the picture.
+    const int Centre = Grey(Pixel(Credit, Width / 2, Height / 2));
+    EXPECT_LT(Centre, 0xE0);
+    int Changed = 0;
+    for (int y = Top + 8; y < Bottom - 8; y += 2)
+        for (int x = Width / 5; x < 4 * Width / 5; x += 2) {
+            ASSERT_NEAR(Grey(Pixel(Credit, x, y)), Centre, 12) << x << "," << y;
+            Changed += std::abs(Grey(Pixel(Credit, x, y)) - Grey(Pixel(Crow, x, y))) > 12;
+        }
+    EXPECT_GT(Changed, 0) << "the credit is in front of the crow's scene";
 }
 
 TEST_F(Render, FogPresetsAndTheFlicker) {

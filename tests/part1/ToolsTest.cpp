@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -21,7 +23,8 @@ std::string ReadAll(const std::filesystem::path& Path) {
 }
 
 TEST_F(Tools, TheTraceHasALinePerStepChange) {
-    const auto Path = std::filesystem::temp_directory_path() / "quenmere-part1-trace.csv";
+    const auto Path =
+        std::filesystem::temp_directory_path() / ("quenmere-part1-trace-" + std::to_string(getpid()) + ".csv");
     ASSERT_TRUE(OpenTrace(Path.string()));
     ScriptPosition = 0xFFFFFFFF;
     for (int f = 0; f < 35; ++f) Frame(20);
