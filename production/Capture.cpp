@@ -140,6 +140,7 @@ private:
     void OnFrame(int Width, int Height, const std::uint8_t* Pixels) {
         // Sound before the first frame is the silence of loading and the pause before the
         // music; the show, and its sound track, start here.
+        if (!Started) Progress.MarkStart();
         Started = true;
         if (Stopping) return;
         const std::int64_t k = Report.Frames;

@@ -36,7 +36,7 @@ struct TCaptureReport {
     std::uint32_t ShowMs = 0;       // show time the frames cover
     std::uint64_t SoundFrames = 0;  // stereo sample frames handed to the sink
     std::uint64_t Bytes = 0;        // size of the output
-    double Seconds = 0;             // real time the capture took, loading included
+    double Seconds = 0;             // real time from the first frame to the end (loading excluded)
     bool EndedByItself = false;     // the show quit on its own
     bool Interrupted = false;       // Ctrl+C
     std::string Error;

@@ -87,6 +87,11 @@ ProgressBar::ProgressBar(std::FILE* NewOut, bool Enabled, std::uint32_t NewExpec
     : Out(NewOut), IsEnabled(Enabled), ExpectedMs(NewExpectedMs), Start(std::chrono::steady_clock::now()),
       LastDrawn(Start) {}
 
+void ProgressBar::MarkStart() {
+    Start = std::chrono::steady_clock::now();
+    LastDrawn = Start;
+}
+
 double ProgressBar::Seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }

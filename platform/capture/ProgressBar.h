@@ -44,7 +44,10 @@ public:
     void Update(std::int64_t Frames, std::uint32_t ShowMs);
     // Clears the line and writes the summary in its place.
     void Finish(const std::string& Summary);
-    // Real time since the bar was made.
+    // The rendering starts now: speeds and time left are measured from here, not from when
+    // the bar was made (loading the show is no part of the rendering speed).
+    void MarkStart();
+    // Real time since MarkStart, or since the bar was made.
     double Seconds() const;
     bool Enabled() const { return IsEnabled; }
 

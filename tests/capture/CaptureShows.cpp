@@ -134,6 +134,8 @@ std::filesystem::path ProgramDataFolder(const std::string& Name, double MusicSec
 }
 
 int ProgramShow(int Width, int Height) {
+    // As at the start of a process: the one generator has not been drawn from yet.
+    RandomSeed = 0;
     SetSwitchParameters({});
     TSetupChoices choices;
     choices.NoSetup = true;

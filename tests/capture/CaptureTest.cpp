@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -46,6 +50,16 @@ std::vector<fs::path> FilesIn(const fs::path& Folder) {
         files.push_back(entry.path().filename());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// Runs Body in a child process and answers its exit status (-1 when it did not exit).
+int RunInChild(const std::function<int()>& Body) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(Body());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 std::string FrameFile(int Index) {
@@ -155,22 +169,23 @@ TEST_F(CaptureTest, SoundTrackIsTheMusicAsHeard) {
 
 TEST_F(CaptureTest, FolderCaptureOfTheFirstSecondsOfTheProgram) {
     // The program itself, with the production's archive when the build has made it, and a
-    // music of our own so that the sound track can be compared sample for sample.
+    // music of our own so that the sound track can be compared sample for sample. Each capture
+    // runs in a process of its own, as the same command given twice does.
     std::vector<std::int16_t> music;
     const fs::path data =
         captureshows::ProgramDataFolder("program", 3, &music, fs::path(QUEN_DATA_DIR) / "Quenmere.krr");
     fs::current_path(data);
     const auto capture = [&](const fs::path& Out) {
-        TCaptureReport report;
-        const int exitCode = RunCapture(
-            Settings(Out, 10, 2000), [] { return captureshows::ProgramShow(Width, Height); }, &report);
-        EXPECT_EQ(exitCode, 0) << report.Error;
-        EXPECT_FALSE(report.EndedByItself);
-        EXPECT_EQ(report.Frames, 20);
-        EXPECT_EQ(report.ShowMs, 2000u);
+        return RunInChild([&Out] {
+            TCaptureReport report;
+            const int exitCode = RunCapture(
+                Settings(Out, 10, 2000), [] { return captureshows::ProgramShow(Width, Height); }, &report);
+            if (exitCode != 0) return exitCode;
+            return report.Frames == 20 && report.ShowMs == 2000 && !report.EndedByItself ? 0 : 99;
+        });
     };
-    capture(data / "first");
-    capture(data / "second");
+    ASSERT_EQ(capture(data / "first"), 0);
+    ASSERT_EQ(capture(data / "second"), 0);
 
     std::vector<fs::path> expected;
     for (int k = 0; k < 20; ++k)
@@ -187,7 +202,8 @@ TEST_F(CaptureTest, FolderCaptureOfTheFirstSecondsOfTheProgram) {
     ASSERT_EQ(wav.Frames(), 88200u);
     EXPECT_TRUE(std::equal(wav.Samples.begin(), wav.Samples.end(), music.begin()));
     for (const fs::path& file : expected)
-        EXPECT_EQ(probe::ReadBytes(data / "first" / file), probe::ReadBytes(data / "second" / file)) << file;
+        EXPECT_TRUE(probe::ReadBytes(data / "first" / file) == probe::ReadBytes(data / "second" / file))
+            << file;
 }
 
 TEST_F(CaptureTest, SelectedFramesAreThoseOfTheFullCapture) {

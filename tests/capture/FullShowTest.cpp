@@ -24,9 +24,14 @@ namespace {
 struct ShowFrame {
     std::int64_t Index = 0;
     std::int32_t Part = 0;
+    // The step whose action the frame's update performed: the step the frame before ended in
+    // (a step that begins in a frame acts from the next frame on).
     std::uint32_t Step = 0;
-    std::uint32_t StepTime = 0; // GameTime − StepStart
-    double Mean = 0;
+    std::uint32_t StepTime = 0; // GameTime − the start of that step
+    double Mean = 0;            // the whole picture
+    double MiddleMean = 0;      // inside the letterbox bars
+    std::uint32_t EndStep = 0;  // the step after the frame's update, and its start
+    std::uint32_t EndStepStart = 0;
 };
 
 constexpr std::uint32_t PartTwoBy = 135000;
@@ -46,7 +51,10 @@ TEST(FullShow, WhiteFlashOnTheDropAndBlackAtTheEnd) {
     sink.KeepFrames = false;
     bool partTwoMissing = false;
     sink.OnFrame = [&frames, &partTwoMissing](const RecordedFrame& Frame) {
-        frames.push_back({Frame.Index, ActivePart, Step, Engine->GameTime - StepStart, Frame.Mean});
+        const std::uint32_t acted = frames.empty() ? 0 : frames.back().EndStep;
+        const std::uint32_t actedStart = frames.empty() ? 0 : frames.back().EndStepStart;
+        frames.push_back({Frame.Index, ActivePart, acted, Engine->GameTime - actedStart, Frame.Mean,
+                          Frame.MiddleMean, Step, StepStart});
         // Part one hands over about 122 s into the music; without part two there is no end to wait for.
         if (Engine->GameTime > PartTwoBy && ActivePart != 2 && !partTwoMissing) {
             partTwoMissing = true;
@@ -77,7 +85,7 @@ TEST(FullShow, WhiteFlashOnTheDropAndBlackAtTheEnd) {
     ASSERT_FALSE(flash.empty()) << "no frame of the first 50 ms of step 21";
     EXPECT_NEAR(CaptureFrameStart(flash.front().Index, settings.Fps) / 1000.0, 79.93, 0.1);
     for (const ShowFrame& f : flash)
-        EXPECT_GE(f.Mean, 235) << "frame " << f.Index << " is not nearly white";
+        EXPECT_GE(f.MiddleMean, 235) << "frame " << f.Index << " is not nearly white";
 
     // The last frame, just before the show quits, is black.
     ASSERT_FALSE(frames.empty());

@@ -13,6 +13,7 @@ struct RecordedFrame {
     int Height = 0;
     std::array<std::uint8_t, 4> Centre{}; // RGBA of the middle pixel
     double Mean = 0;                      // mean of R, G and B over the picture, 0 … 255
+    double MiddleMean = 0;                // the same over the middle half of the rows (inside letterbox bars)
 };
 
 class RecordingSink final : public capture::FrameSink {
@@ -39,6 +40,11 @@ public:
         for (std::size_t i = 0; i < pixels; ++i)
             sum += Rgba[i * 4] + Rgba[i * 4 + 1] + Rgba[i * 4 + 2];
         frame.Mean = sum / (3.0 * static_cast<double>(pixels));
+        double middle = 0;
+        for (std::size_t i = static_cast<std::size_t>(Height / 4) * Width;
+             i < static_cast<std::size_t>(Height * 3 / 4) * Width; ++i)
+            middle += Rgba[i * 4] + Rgba[i * 4 + 1] + Rgba[i * 4 + 2];
+        frame.MiddleMean = middle / (3.0 * static_cast<double>(Height * 3 / 4 - Height / 4) * Width);
         if (OnFrame) OnFrame(frame);
         if (KeepFrames) Frames.push_back(frame);
     }
