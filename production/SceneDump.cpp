@@ -1,5 +1,6 @@
 #include "production/SceneDump.h"
 
+#include "bass/BassPlatform.h"
 #include "engine/kreD3D.h"
 #include "engine/kreEngine.h"
 #include "engine/kreGlobals.h"
@@ -8,7 +9,6 @@
 #include "production/qmGlobals.h"
 #include "production/qmPart1.h"
 #include "production/qmSetup.h"
-#include "bass/BassPlatform.h"
 #include "win32/Platform.h"
 
 #include <algorithm>
@@ -30,7 +30,8 @@ std::vector<std::pair<std::string, std::uint32_t>> Seeds;
 
 template <typename T>
 void Replace(std::vector<T>& List, T Entry) {
-    const auto Found = std::find_if(List.begin(), List.end(), [&](const T& E) { return E.Name == Entry.Name; });
+    const auto Found =
+        std::find_if(List.begin(), List.end(), [&](const T& E) { return E.Name == Entry.Name; });
     if (Found == List.end())
         List.push_back(std::move(Entry));
     else
@@ -44,10 +45,13 @@ void NameDumpedObject(const std::string& Name, const TcvnObject* Object, const s
     Replace(Objects, TDumpedObject{Name, Object, Generator, Texture});
 }
 
-void NameDumpedSet(const std::string& Name, const TcvnObjectSet* Set) { Replace(Sets, TDumpedSet{Name, Set}); }
+void NameDumpedSet(const std::string& Name, const TcvnObjectSet* Set) {
+    Replace(Sets, TDumpedSet{Name, Set});
+}
 
 void RecordRandomSeed(const std::string& Builder) {
-    const auto Found = std::find_if(Seeds.begin(), Seeds.end(), [&](const auto& E) { return E.first == Builder; });
+    const auto Found =
+        std::find_if(Seeds.begin(), Seeds.end(), [&](const auto& E) { return E.first == Builder; });
     if (Found == Seeds.end())
         Seeds.emplace_back(Builder, RandomSeed);
     else
@@ -60,8 +64,12 @@ void ClearDumpNames() {
     Seeds.clear();
 }
 
-const std::vector<TDumpedObject>& DumpedObjects() { return Objects; }
-const std::vector<TDumpedSet>& DumpedSets() { return Sets; }
+const std::vector<TDumpedObject>& DumpedObjects() {
+    return Objects;
+}
+const std::vector<TDumpedSet>& DumpedSets() {
+    return Sets;
+}
 
 // ---- JSON --------------------------------------------------------------------------------------
 
@@ -78,8 +86,10 @@ std::string NumberText(T Value) {
 
 TJson::TJson(bool Value) : Kind(TKind::Bool), BoolValue(Value) {}
 // Floats are written in their shortest exact form, so the dump shows what the program holds.
-TJson::TJson(double Value) : Kind(std::isfinite(Value) ? TKind::Number : TKind::Null), Scalar(NumberText(Value)) {}
-TJson::TJson(float Value) : Kind(std::isfinite(Value) ? TKind::Number : TKind::Null), Scalar(NumberText(Value)) {}
+TJson::TJson(double Value)
+    : Kind(std::isfinite(Value) ? TKind::Number : TKind::Null), Scalar(NumberText(Value)) {}
+TJson::TJson(float Value)
+    : Kind(std::isfinite(Value) ? TKind::Number : TKind::Null), Scalar(NumberText(Value)) {}
 TJson::TJson(int Value) : Kind(TKind::Number), Scalar(NumberText(Value)) {}
 TJson::TJson(unsigned Value) : Kind(TKind::Number), Scalar(NumberText(Value)) {}
 TJson::TJson(long Value) : Kind(TKind::Number), Scalar(NumberText(Value)) {}
@@ -119,10 +129,18 @@ void WriteString(std::string& Out, const std::string& Text) {
     Out += '"';
     for (const char c : Text) {
         switch (c) {
-        case '"': Out += "\\\""; break;
-        case '\\': Out += "\\\\"; break;
-        case '\n': Out += "\\n"; break;
-        case '\t': Out += "\\t"; break;
+        case '"':
+            Out += "\\\"";
+            break;
+        case '\\':
+            Out += "\\\\";
+            break;
+        case '\n':
+            Out += "\\n";
+            break;
+        case '\t':
+            Out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char Escape[8];
@@ -140,10 +158,18 @@ void WriteString(std::string& Out, const std::string& Text) {
 
 void TJson::Write(std::string& Out) const {
     switch (Kind) {
-    case TKind::Null: Out += "null"; break;
-    case TKind::Bool: Out += BoolValue ? "true" : "false"; break;
-    case TKind::Number: Out += Scalar; break;
-    case TKind::String: WriteString(Out, Scalar); break;
+    case TKind::Null:
+        Out += "null";
+        break;
+    case TKind::Bool:
+        Out += BoolValue ? "true" : "false";
+        break;
+    case TKind::Number:
+        Out += Scalar;
+        break;
+    case TKind::String:
+        WriteString(Out, Scalar);
+        break;
     case TKind::Array:
         Out += '[';
         for (std::size_t i = 0; i < Items.size(); ++i) {
@@ -229,7 +255,8 @@ std::string NameOf(const TcvnObject* Object) {
 TJson SetJson(const TcvnObjectSet& Set) {
     TJson Out = TJson::Object();
     TJson Members = TJson::Array();
-    for (const TcvnObject* Member : Set.Items) Members.Push(NameOf(Member));
+    for (const TcvnObject* Member : Set.Items)
+        Members.Push(NameOf(Member));
     Out["Members"] = std::move(Members);
     Out["Position"] = Vector(Set.Position);
     Out["Rotation"] = Vector(Set.Rotation);
@@ -304,7 +331,8 @@ TJson SceneDump() {
     DumpPartOne(Root);
     TJson& SeedsJson = Root["RandomSeed"];
     SeedsJson = TJson::Object();
-    for (const auto& [Builder, Seed] : Seeds) SeedsJson[Builder] = static_cast<unsigned>(Seed);
+    for (const auto& [Builder, Seed] : Seeds)
+        SeedsJson[Builder] = static_cast<unsigned>(Seed);
     return Root;
 }
 
@@ -329,9 +357,9 @@ int RunSceneDump(const std::string& Path) {
 
     int ExitCode = 0;
     try {
-        Engine = std::make_unique<TkreEngine>(nullptr, ScreenWidth, ScreenHeight, ScreenRefreshRate, true, "Quenmere",
-                                              PartOneUpdate, PartOneRender, FullScreen, true, true, Shadows, VSync,
-                                              true, MultiSampleType, 0);
+        Engine = std::make_unique<TkreEngine>(nullptr, ScreenWidth, ScreenHeight, ScreenRefreshRate, true,
+                                              "Quenmere", PartOneUpdate, PartOneRender, FullScreen, true,
+                                              true, Shadows, VSync, true, MultiSampleType, 0);
         if (!Engine->Success) {
             std::fprintf(stderr, "quenmere: %s\n", Engine->ErrorText.c_str());
             ExitCode = 1;

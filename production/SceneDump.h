@@ -14,7 +14,7 @@ class TcvnObject;
 class TcvnObjectSet;
 
 struct TDumpedObject {
-    std::string Name;      // the global, e.g. "MushroomCaps[1]"
+    std::string Name; // the global, e.g. "MushroomCaps[1]"
     const TcvnObject* Object = nullptr;
     std::string Generator; // "BuildSphere", … or the procedure that filled the buffer itself
     std::string Texture;   // the texture global it shows, e.g. "TexMushroom"; empty if none

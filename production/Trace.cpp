@@ -21,9 +21,13 @@ bool OpenTrace(const std::string& Path) {
     return true;
 }
 
-void CloseTrace() { TraceFile.reset(); }
+void CloseTrace() {
+    TraceFile.reset();
+}
 
-bool TraceOpen() { return TraceFile != nullptr; }
+bool TraceOpen() {
+    return TraceFile != nullptr;
+}
 
 void TraceStep(std::int32_t Part, std::uint32_t Step, std::uint32_t GameTimeMs, std::uint32_t MusicPosition) {
     if (!TraceFile) return;

@@ -22,7 +22,9 @@ namespace {
 
 constexpr float Pi = 3.1415927f;
 
-TkreD3D& D3D() { return *Engine->D3D; }
+TkreD3D& D3D() {
+    return *Engine->D3D;
+}
 
 } // namespace
 
@@ -63,8 +65,8 @@ void RefillWire(TcvnObject* W) {
     }
     const float Waves = 1.5f * WirePhase / 20;
     WriteWire(*W, [&](std::int32_t Segment, std::int32_t Ring) {
-        return WireSag(Ring) +
-               SegmentAmplitude[static_cast<std::size_t>(Segment)] * std::sin(Waves * static_cast<float>(Ring));
+        return WireSag(Ring) + SegmentAmplitude[static_cast<std::size_t>(Segment)] *
+                                   std::sin(Waves * static_cast<float>(Ring));
     });
 }
 
@@ -133,7 +135,8 @@ void PulseZoom() {
             NextPhase(0);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

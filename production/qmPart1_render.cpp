@@ -19,8 +19,12 @@ std::uint32_t CrowTime = 0;
 
 namespace {
 
-TkreD3D& D3D() { return *Engine->D3D; }
-IDirect3DDevice9* Device() { return Engine->D3D->Device.Get(); }
+TkreD3D& D3D() {
+    return *Engine->D3D;
+}
+IDirect3DDevice9* Device() {
+    return Engine->D3D->Device.Get();
+}
 
 // The fog colour is the clear colour, so distant parts of the scene fade into the light grey.
 constexpr D3DCOLOR FogColor = 0xFFEEEEEE;
@@ -57,7 +61,8 @@ void DrawTitleView() {
 void DrawMushroomView() {
     DrawGround(*CloseGround);
     DrawPlants();
-    for (std::size_t k = 1; k <= 3; ++k) MushroomSets[k]->Draw(false);
+    for (std::size_t k = 1; k <= 3; ++k)
+        MushroomSets[k]->Draw(false);
     DrawAlone(*Stones[1], true);
     DrawAlone(*Stones[2], true);
     DrawClusters();
@@ -161,11 +166,13 @@ void DrawTrees() {
 }
 
 void DrawGrass(std::int32_t First) {
-    for (std::size_t k = static_cast<std::size_t>(std::max(First, 1)); k <= 8; ++k) GrassSets[k]->Draw(false);
+    for (std::size_t k = static_cast<std::size_t>(std::max(First, 1)); k <= 8; ++k)
+        GrassSets[k]->Draw(false);
 }
 
 void DrawClusters() {
-    for (std::size_t l = 1; l <= 3; ++l) ClusterSets[l]->Draw(false);
+    for (std::size_t l = 1; l <= 3; ++l)
+        ClusterSets[l]->Draw(false);
 }
 
 void DrawPlants() {
@@ -231,10 +238,12 @@ void FreePartOne() {
     FadeSprite.reset();
     FlashSprite.reset();
     TitlePlane.reset();
-    for (auto& Sprite : DustSprites) Sprite.reset();
+    for (auto& Sprite : DustSprites)
+        Sprite.reset();
     CloseGround.reset();
     auto FreeAll = [](auto& Slots) {
-        for (auto& Slot : Slots) Slot.reset();
+        for (auto& Slot : Slots)
+            Slot.reset();
     };
     FreeAll(MushroomSets);
     FreeAll(MushroomCaps);

@@ -62,8 +62,12 @@ std::uint32_t ZoomStart = 0;
 std::uint32_t BobStart = 0;
 std::uint32_t TreeTiltStart = 0;
 
-DWORD PlayerMusicPosition() { return MusicPlayer ? MusicPlayer->GetPosition(MusicChannel) : 0xFFFFFFFF; }
-DWORD PlayerMusicLevel() { return MusicPlayer ? MusicPlayer->GetLevel(MusicChannel) : 0; }
+DWORD PlayerMusicPosition() {
+    return MusicPlayer ? MusicPlayer->GetPosition(MusicChannel) : 0xFFFFFFFF;
+}
+DWORD PlayerMusicLevel() {
+    return MusicPlayer ? MusicPlayer->GetLevel(MusicChannel) : 0;
+}
 
 TMusicReader ReadMusicPosition = PlayerMusicPosition;
 TMusicReader ReadMusicLevel = PlayerMusicLevel;
@@ -77,7 +81,9 @@ namespace {
 float ActionYaw = 0;
 float ActionPitch = 0;
 
-TkreD3D& D3D() { return *Engine->D3D; }
+TkreD3D& D3D() {
+    return *Engine->D3D;
+}
 
 void Yaw(double Degrees) {
     ActionYaw = static_cast<float>(Degrees);
@@ -87,22 +93,34 @@ void Pitch(double Degrees) {
     ActionPitch = static_cast<float>(Degrees);
     D3D().CameraPitch = D3DXToRadian(ActionPitch);
 }
-void Roll(double Degrees) { D3D().CameraRoll = D3DXToRadian(static_cast<float>(Degrees)); }
-void EyeZ(double Z) { D3D().CameraPosition.z = static_cast<float>(Z); }
+void Roll(double Degrees) {
+    D3D().CameraRoll = D3DXToRadian(static_cast<float>(Degrees));
+}
+void EyeZ(double Z) {
+    D3D().CameraPosition.z = static_cast<float>(Z);
+}
 // A new shot: the eye moves and the three angles go back to 0.
-void Shot(float X, float Y, float Z) { D3D().SetCameraPosition(X, Y, Z); }
+void Shot(float X, float Y, float Z) {
+    D3D().SetCameraPosition(X, Y, Z);
+}
 
 void SaveAngles() {
     BasePitch = D3DXToDegree(D3D().CameraPitch);
     BaseYaw = D3DXToDegree(D3D().CameraYaw);
     BaseRoll = D3DXToDegree(D3D().CameraRoll);
 }
-void SaveZ() { BaseEyeZ = D3D().CameraPosition.z; }
+void SaveZ() {
+    BaseEyeZ = D3D().CameraPosition.z;
+}
 // The next step's fade continues from where this one left the picture.
-void KeepFade() { FadeStartAlpha = FadeSprite->Alpha; }
+void KeepFade() {
+    FadeStartAlpha = FadeSprite->Alpha;
+}
 
 // Milliseconds converted exactly before they are divided by a real number.
-double Ms(std::uint32_t E) { return static_cast<double>(E); }
+double Ms(std::uint32_t E) {
+    return static_cast<double>(E);
+}
 
 // ---- Fades -------------------------------------------------------------------------------------
 
@@ -115,18 +133,31 @@ enum class TFade {
     Flash,   // the white flash fades out: 255 − E div k
 };
 
-BYTE Clamped(std::int64_t Alpha) { return static_cast<BYTE>(std::clamp<std::int64_t>(Alpha, 0, 255)); }
+BYTE Clamped(std::int64_t Alpha) {
+    return static_cast<BYTE>(std::clamp<std::int64_t>(Alpha, 0, 255));
+}
 
 void ApplyFade(TFade Fade, std::uint32_t k, std::uint32_t E) {
     // Signed sums, so a large E gives the clamp and never wraps around.
     const std::int64_t Steps = E / k;
     switch (Fade) {
-    case TFade::None: break;
-    case TFade::In: FadeSprite->SetAlpha(Clamped(255 - Steps)); break;
-    case TFade::Out: FadeSprite->SetAlpha(Clamped(FadeStartAlpha + Steps)); break;
-    case TFade::InAgain: FadeSprite->SetAlpha(Clamped(FadeStartAlpha - Steps)); break;
-    case TFade::Rise: FadeSprite->SetAlpha(Clamped(Steps)); break;
-    case TFade::Flash: FlashSprite->SetAlpha(Clamped(255 - Steps)); break;
+    case TFade::None:
+        break;
+    case TFade::In:
+        FadeSprite->SetAlpha(Clamped(255 - Steps));
+        break;
+    case TFade::Out:
+        FadeSprite->SetAlpha(Clamped(FadeStartAlpha + Steps));
+        break;
+    case TFade::InAgain:
+        FadeSprite->SetAlpha(Clamped(FadeStartAlpha - Steps));
+        break;
+    case TFade::Rise:
+        FadeSprite->SetAlpha(Clamped(Steps));
+        break;
+    case TFade::Flash:
+        FlashSprite->SetAlpha(Clamped(255 - Steps));
+        break;
     }
 }
 
@@ -143,7 +174,9 @@ struct TStep {
     TLeave Leave;   // once, before the step changes; null: nothing
 };
 
-const TkreV3D& TheCrow() { return *Crow; }
+const TkreV3D& TheCrow() {
+    return *Crow;
+}
 
 // Steps 90 and 91: the eye circles 0.05 units around a point beside the crow, once every
 // 2π × 300 ms.
@@ -445,7 +478,8 @@ const std::array<TStep, 36> Steps = {{
          Yaw(std::max(0.0, BaseYaw - Ms(E) / 150));
      },
      [] { SaveAngles(); }},
-    {31, TFade::None, 1, [](std::uint32_t E) { Yaw(std::max(0.0, BaseYaw - Ms(E) / 150)); }, [] { SaveAngles(); }},
+    {31, TFade::None, 1, [](std::uint32_t E) { Yaw(std::max(0.0, BaseYaw - Ms(E) / 150)); },
+     [] { SaveAngles(); }},
     {32, TFade::None, 1, [](std::uint32_t E) { Yaw(std::max(0.0, BaseYaw - Ms(E) / 150)); },
      [] {
          SaveAngles();
@@ -474,7 +508,8 @@ const std::array<TStep, 36> Steps = {{
 }};
 
 const TStep* FindStep(std::uint32_t Number) {
-    const auto Found = std::find_if(Steps.begin(), Steps.end(), [&](const TStep& S) { return S.Number == Number; });
+    const auto Found =
+        std::find_if(Steps.begin(), Steps.end(), [&](const TStep& S) { return S.Number == Number; });
     return Found == Steps.end() ? nullptr : &*Found;
 }
 
@@ -484,7 +519,9 @@ bool StepEnds(std::uint32_t Number, std::uint32_t E) {
     return E > 3000; // step 91
 }
 
-std::uint32_t NextStep(std::uint32_t Number) { return Number == 34 ? 90 : Number + 1; }
+std::uint32_t NextStep(std::uint32_t Number) {
+    return Number == 34 ? 90 : Number + 1;
+}
 
 // Part two recognises its first frame by step 0. The engine reads the render callback after
 // this update has returned, so part two's render already runs in this frame.

@@ -14,7 +14,9 @@ constexpr float WireRadius = 0.025f;
 
 } // namespace
 
-float WireSag(std::int32_t n) { return -0.4f * std::sin(Pi * static_cast<float>(n) / 100); }
+float WireSag(std::int32_t n) {
+    return -0.4f * std::sin(Pi * static_cast<float>(n) / 100);
+}
 
 void WriteWire(TcvnObject& W, const std::function<float(std::int32_t Segment, std::int32_t Ring)>& Height) {
     if (!W.VertexBuffer) return;
@@ -29,10 +31,10 @@ void WriteWire(TcvnObject& W, const std::function<float(std::int32_t Segment, st
             const float a = 2 * Pi * static_cast<float>(j) / 4;
             const float s = std::sin(a), c = std::cos(a);
             const float u = 1 - static_cast<float>(j) / 4;
-            Vertices[10 * i + 2 * j] = {0.14f * static_cast<float>(i) - 7, WireRadius * s + Left, WireRadius * c,
-                                        0, s, c, u, 1};
-            Vertices[10 * i + 2 * j + 1] = {0.14f * static_cast<float>(i + 1) - 7, WireRadius * s + Right,
-                                            WireRadius * c, 0, s, c, u, 0};
+            Vertices[10 * i + 2 * j] = {
+                0.14f * static_cast<float>(i) - 7, WireRadius * s + Left, WireRadius * c, 0, s, c, u, 1};
+            Vertices[10 * i + 2 * j + 1] = {
+                0.14f * static_cast<float>(i + 1) - 7, WireRadius * s + Right, WireRadius * c, 0, s, c, u, 0};
         }
     }
     W.VertexBuffer->Unlock();

@@ -19,7 +19,9 @@ struct LevelCase {
 
 class WireLevel : public ::testing::TestWithParam<LevelCase> {};
 
-TEST_P(WireLevel, GivesTheAmplitude) { EXPECT_NEAR(WireAmplitude(GetParam().Level), GetParam().Amplitude, 1e-4); }
+TEST_P(WireLevel, GivesTheAmplitude) {
+    EXPECT_NEAR(WireAmplitude(GetParam().Level), GetParam().Amplitude, 1e-4);
+}
 
 INSTANTIATE_TEST_SUITE_P(Levels, WireLevel,
                          ::testing::Values(LevelCase{0, 0}, LevelCase{500, 0}, LevelCase{2000, 0.1f},
@@ -66,7 +68,8 @@ TEST_F(Effects, TheWirePhaseWrapsOnTheFirstLoudRefill) {
     // Ring 50 of segment 50: A · sin(1.5 · 0.2 / 20 · 50) on top of the sag.
     EXPECT_NEAR(Waved[500].Y - Flat[500].Y, WireAmplitude(4999) * std::sin(1.5f * 0.2f / 20 * 50), 1e-5);
     // The last ring tapers to A/25.
-    EXPECT_NEAR(Waved[999].Y - Flat[999].Y, WireAmplitude(4999) / 25 * std::sin(1.5f * 0.2f / 20 * 100), 1e-5);
+    EXPECT_NEAR(Waved[999].Y - Flat[999].Y, WireAmplitude(4999) / 25 * std::sin(1.5f * 0.2f / 20 * 100),
+                1e-5);
 }
 
 TEST_F(Effects, TickWireRefillsOnAGridOf20Ms) {
@@ -105,7 +108,8 @@ TEST_F(Effects, TheDipLeansTheTrees) {
     BobStart = 1000;
     Engine->GameTime = 1000 + 27800;
     BobCamera();
-    for (std::size_t s = 1; s <= 30; ++s) EXPECT_NEAR(Degrees(TreeSpots[s].Tilt), TreeSpots[s].MaxTilt, 1e-3);
+    for (std::size_t s = 1; s <= 30; ++s)
+        EXPECT_NEAR(Degrees(TreeSpots[s].Tilt), TreeSpots[s].MaxTilt, 1e-3);
 }
 
 struct StraightenCase {

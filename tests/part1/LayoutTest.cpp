@@ -22,7 +22,8 @@ TEST_F(Layout, BuildingTwiceGivesTheSameScene) {
 
 TEST_F(Layout, TreeRowsStartWhereTheyAreSet) {
     EXPECT_EQ(TreeSpots[16].Z, 10.0f);
-    for (const std::size_t s : {1, 11, 21}) EXPECT_EQ(TreeSpots[s].X, -25.0f) << s;
+    for (const std::size_t s : {1, 11, 21})
+        EXPECT_EQ(TreeSpots[s].X, -25.0f) << s;
     EXPECT_EQ(TreeSpots[1].Z, 17.0f);
     EXPECT_EQ(TreeSpots[21].Z, -20.0f);
     for (std::size_t s = 1; s <= 30; ++s) {
@@ -59,16 +60,19 @@ TEST_F(Layout, SetsHoldWhatTheyShould) {
     ASSERT_EQ(GrassSets[7]->Items.size(), 2u);
     EXPECT_EQ(GrassSets[7]->Items[0], GrassBlades[1].get());
     EXPECT_EQ(GrassSets[7]->Items[1], GrassBlades[2].get());
-    for (std::size_t k = 1; k <= 4; ++k) EXPECT_EQ(GrassSets[k]->Items.size(), 12u);
+    for (std::size_t k = 1; k <= 4; ++k)
+        EXPECT_EQ(GrassSets[k]->Items.size(), 12u);
     ASSERT_EQ(ClusterSets[1]->Items.size(), 5u);
-    for (std::size_t i = 1; i <= 5; ++i) EXPECT_EQ(ClusterSets[1]->Items[i - 1], ClusterLeaves[i].get());
+    for (std::size_t i = 1; i <= 5; ++i)
+        EXPECT_EQ(ClusterSets[1]->Items[i - 1], ClusterLeaves[i].get());
     EXPECT_EQ(ClusterSets[2]->Items.size(), 11u);
     EXPECT_EQ(ClusterSets[2]->Items[0], ClusterCaps[1].get());
     EXPECT_EQ(ClusterSets[2]->Items[1], ClusterStalks[1].get());
     for (std::size_t p = 1; p <= 6; ++p) {
         SCOPED_TRACE(p);
         ASSERT_EQ(PoleSets[p]->Items.size(), 7u);
-        for (std::size_t i = 1; i <= 7; ++i) EXPECT_EQ(PoleSets[p]->Items[i - 1], PoleParts[i].get());
+        for (std::size_t i = 1; i <= 7; ++i)
+            EXPECT_EQ(PoleSets[p]->Items[i - 1], PoleParts[i].get());
         EXPECT_FLOAT_EQ(PoleSets[p]->Position.x, 14.0f * static_cast<float>(p - 1) - 35);
     }
     ASSERT_EQ(FlowerSet->Items.size(), 5u);
@@ -106,10 +110,11 @@ TEST_F(Layout, PlantYawsAreTenthsOfADegreeBelow90) {
 
 TEST_F(Layout, TheDumpNamesEverything) {
     const std::string Text = SceneDump().Text();
-    for (const char* Key : {"\"objects\":", "\"sets\":", "\"CloseGroundHeights\":", "\"WideGroundHeights\":",
-                            "\"PlantSpots\":", "\"TreeSpots\":", "\"TreeQuadHeight\":", "\"RandomSeed\":",
-                            "\"MushroomCaps[1]\":", "\"PoleSets[6]\":", "\"Wire\":", "\"Crow\":", "\"BuildTrees\":",
-                            "\"BuildSphere\"", "\"TexMushroom\"", "\"TexCrow[1]\"", "\"LocalPosition\":"})
+    for (const char* Key :
+         {"\"objects\":", "\"sets\":", "\"CloseGroundHeights\":", "\"WideGroundHeights\":", "\"PlantSpots\":",
+          "\"TreeSpots\":", "\"TreeQuadHeight\":", "\"RandomSeed\":", "\"MushroomCaps[1]\":",
+          "\"PoleSets[6]\":", "\"Wire\":", "\"Crow\":", "\"BuildTrees\":", "\"BuildSphere\"",
+          "\"TexMushroom\"", "\"TexCrow[1]\"", "\"LocalPosition\":"})
         EXPECT_NE(Text.find(Key), std::string::npos) << Key;
     // 16 rows of 16 heights for the 15 × 15 close ground; the border is flat.
     EXPECT_NE(Text.find("\"CloseGroundHeights\":[[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],["), std::string::npos);

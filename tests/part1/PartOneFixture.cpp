@@ -19,8 +19,8 @@ void PartOneFixture::SetUp() {
     platform::SetVirtualTime(1000);
     PostProcess = false;
     Shadows = true;
-    Engine = std::make_unique<TkreEngine>(nullptr, Width, Height, 0, true, "Part one", PartOneUpdate, PartOneRender,
-                                          false, true, true, true, false, false, 0, 0);
+    Engine = std::make_unique<TkreEngine>(nullptr, Width, Height, 0, true, "Part one", PartOneUpdate,
+                                          PartOneRender, false, true, true, true, false, false, 0, 0);
     ASSERT_TRUE(Engine->Success) << Engine->ErrorText;
     RandomSeed = 0;
     BuildWithoutPictures();
@@ -80,12 +80,14 @@ std::vector<std::uint8_t> PartOneFixture::Pixels() const {
 
 RefPtr<IDirect3DTexture9> PartOneFixture::SolidTexture(D3DCOLOR Color) const {
     RefPtr<IDirect3DTexture9> Texture;
-    D3DXCreateTexture(Device(), 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, Texture.ReleaseAndGetAddressOf());
+    D3DXCreateTexture(Device(), 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                      Texture.ReleaseAndGetAddressOf());
     D3DLOCKED_RECT Locked{};
     if (Texture && SUCCEEDED(Texture->LockRect(0, &Locked, nullptr, 0))) {
         for (int y = 0; y < 4; ++y) {
             auto* Row = reinterpret_cast<DWORD*>(static_cast<std::uint8_t*>(Locked.pBits) + y * Locked.Pitch);
-            for (int x = 0; x < 4; ++x) Row[x] = Color;
+            for (int x = 0; x < 4; ++x)
+                Row[x] = Color;
         }
         Texture->UnlockRect(0);
     }

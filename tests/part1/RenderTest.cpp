@@ -16,7 +16,9 @@ namespace {
 
 using Render = PartOneFixture;
 
-int Grey(const std::uint8_t* P) { return (P[0] + P[1] + P[2]) / 3; }
+int Grey(const std::uint8_t* P) {
+    return (P[0] + P[1] + P[2]) / 3;
+}
 
 // The picture area between the bars.
 constexpr int Top = PartOneFixture::Height / 8 + 1;
@@ -33,7 +35,8 @@ TEST_F(Render, NothingIsDrawnWhileAnotherPartIsActive) {
     EXPECT_EQ(BarFrames, Bars);
     const auto P = Pixels();
     for (int y = 0; y < Height; y += 7)
-        for (int x = 0; x < Width; x += 7) ASSERT_EQ(Pixel(P, x, y)[2], 0x30) << x << "," << y;
+        for (int x = 0; x < Width; x += 7)
+            ASSERT_EQ(Pixel(P, x, y)[2], 0x30) << x << "," << y;
 }
 
 TEST_F(Render, TheTitleIsNotClearedAndFillsThePictureBetweenTheBars) {
@@ -55,7 +58,8 @@ TEST_F(Render, TheTitleIsNotClearedAndFillsThePictureBetweenTheBars) {
     const int Centre = Grey(Pixel(P, Width / 2, Height / 2));
     EXPECT_GT(Centre, 100);
     for (int y = Top; y < Bottom; y += 5)
-        for (int x = 0; x < Width; x += 9) ASSERT_NEAR(Grey(Pixel(P, x, y)), Centre, 12) << x << "," << y;
+        for (int x = 0; x < Width; x += 9)
+            ASSERT_NEAR(Grey(Pixel(P, x, y)), Centre, 12) << x << "," << y;
     EXPECT_EQ(Grey(Pixel(P, Width / 2, 2)), 0);
     EXPECT_EQ(Grey(Pixel(P, Width / 2, Height - 2)), 0);
 }
@@ -67,10 +71,12 @@ TEST_F(Render, TheMushroomViewClearsToTheFogColour) {
     const auto P = Pixels();
     // The sky above the ground is the clear colour, or ground fogged all the way to it.
     const std::uint8_t* Sky = Pixel(P, Width / 2, Top + 1);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(Sky[c], 0xEE, 2);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(Sky[c], 0xEE, 2);
     int Other = 0;
     for (int y = Top; y < Bottom; ++y)
-        for (int x = 0; x < Width; ++x) Other += Grey(Pixel(P, x, y)) < 0xE0;
+        for (int x = 0; x < Width; ++x)
+            Other += Grey(Pixel(P, x, y)) < 0xE0;
     EXPECT_GT(Other, 50) << "the ground and the mushrooms show";
 }
 
@@ -97,7 +103,8 @@ TEST_F(Render, FogFadesTheFarGroundOfThePoleView) {
     // it would stay black all the way to its far edge.
     WideGround->Material = D3DMATERIAL9{};
     WideGround->Material.Diffuse.a = 1;
-    for (std::size_t s = 1; s <= 30; ++s) TreeSpots[s].Z = 500;
+    for (std::size_t s = 1; s <= 30; ++s)
+        TreeSpots[s].Z = 500;
     const auto Draw = [&] {
         D3D().SetCameraPosition(0, 20, -30);
         D3D().SetCameraTarget(0, 0, 10);
@@ -123,7 +130,8 @@ TEST_F(Render, FogFadesTheFarGroundOfThePoleView) {
     EXPECT_GT(Faded, Width * 3) << "the far ground fades into the fog colour";
     // Beyond the ground the background is the clear colour, which is the fog colour.
     const std::uint8_t* Sky = Pixel(Fogged, 2, Top + 1);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(Sky[c], 0xEE);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Sky[c], 0xEE);
 }
 
 TEST_F(Render, TheFlashFrameIsNearlyWhite) {
@@ -132,7 +140,8 @@ TEST_F(Render, TheFlashFrameIsNearlyWhite) {
     ASSERT_EQ(FlashSprite->Alpha, 255);
     const auto P = Pixels();
     for (int y = Top; y < Bottom; y += 3)
-        for (int x = 0; x < Width; x += 3) ASSERT_GE(Grey(Pixel(P, x, y)), 0xF0) << x << "," << y;
+        for (int x = 0; x < Width; x += 3)
+            ASSERT_GE(Grey(Pixel(P, x, y)), 0xF0) << x << "," << y;
     Frame(800);
     EXPECT_EQ(FlashSprite->Alpha, 0);
 }
@@ -146,14 +155,17 @@ TEST_F(Render, TheFlashIsDrawnOnlyInStep21) {
     const auto P = Pixels();
     int White = 0;
     for (int y = Top; y < Bottom; ++y)
-        for (int x = 0; x < Width; ++x) White += Grey(Pixel(P, x, y)) >= 0xF0;
+        for (int x = 0; x < Width; ++x)
+            White += Grey(Pixel(P, x, y)) >= 0xF0;
     EXPECT_LT(White, (Bottom - Top) * Width);
 }
 
 // Trees drawn dark at a spot straight ahead of the camera, the frame drawn without an update.
 int DarkPixelsWithTreesAt(PartOneFixture& F, std::size_t First, std::size_t Last) {
-    for (std::size_t s = 1; s <= 30; ++s) TreeSpots[s] = {0, 0, 500, 0, 20}; // far behind the fog
-    for (std::size_t s = First; s <= Last; ++s) TreeSpots[s] = {0, -2, 0, 0, 20};
+    for (std::size_t s = 1; s <= 30; ++s)
+        TreeSpots[s] = {0, 0, 500, 0, 20}; // far behind the fog
+    for (std::size_t s = First; s <= Last; ++s)
+        TreeSpots[s] = {0, -2, 0, 0, 20};
     F.D3D().SetCameraPosition(0, 1, -8);
     F.D3D().SetCameraTarget(0, 0, 0);
     EXPECT_EQ(F.Device()->BeginScene(), D3D_OK);
@@ -168,7 +180,8 @@ int DarkPixelsWithTreesAt(PartOneFixture& F, std::size_t First, std::size_t Last
 }
 
 TEST_F(Render, From28OnlyNineteenTreesAreDrawn) {
-    for (auto& Tree : TexTree) Tree = SolidTexture(0xFF000000);
+    for (auto& Tree : TexTree)
+        Tree = SolidTexture(0xFF000000);
     RunTo(27);
     ScriptPosition = StepStarts[28]; // step 27 holds
     EXPECT_GT(DarkPixelsWithTreesAt(*this, 20, 20), 20) << "step 27 draws spot 20";
@@ -178,7 +191,8 @@ TEST_F(Render, From28OnlyNineteenTreesAreDrawn) {
     ASSERT_EQ(Step, 28u);
     EXPECT_EQ(DarkPixelsWithTreesAt(*this, 20, 30), 0) << "step 28 draws only spots 1 to 19";
     EXPECT_GT(DarkPixelsWithTreesAt(*this, 19, 19), 20);
-    for (auto& Tree : TexTree) Tree = nullptr;
+    for (auto& Tree : TexTree)
+        Tree = nullptr;
 }
 
 TEST_F(Render, WireShadowsDarkenTheGroundOnlyWithTheShadowPass) {
@@ -218,7 +232,8 @@ TEST_F(Render, TheCrowPlaysItsPicturesOnceFrom2200Ms) {
     RunTo(90);
     const std::uint32_t Entered = StepStart;
     ScriptPosition = Step90EndCue - 1;
-    while (Engine->GameTime - Entered < 2200) Frame(20);
+    while (Engine->GameTime - Entered < 2200)
+        Frame(20);
     EXPECT_EQ(CrowFrame, 1u);
     Frame(20);
     EXPECT_EQ(CrowFrame, 1u);

@@ -25,7 +25,8 @@ TEST_F(Timeline, FirstFrameOpensTheTitleFromBlack) {
     D3DXMATRIX Expected;
     D3DXMatrixPerspectiveFovLH(&Expected, 0.7853982f, D3D().Aspect, 0.1f, 100);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(D3D().Projection.m[r][c], Expected.m[r][c]);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(D3D().Projection.m[r][c], Expected.m[r][c]);
     EXPECT_FLOAT_EQ(D3D().CameraPosition.x, 0);
     EXPECT_FLOAT_EQ(D3D().CameraPosition.y, 0);
     EXPECT_FLOAT_EQ(D3D().CameraPosition.z, -0.7f);
@@ -61,7 +62,8 @@ TEST_F(Timeline, WithoutMusicOneStepEndsPerFrameAndPartTwoTakesOver) {
         Frame();
         Seen.push_back(Step);
     }
-    for (std::uint32_t k = 1; k <= 33; ++k) EXPECT_EQ(Seen[k - 1], k + 1);
+    for (std::uint32_t k = 1; k <= 33; ++k)
+        EXPECT_EQ(Seen[k - 1], k + 1);
     EXPECT_EQ(Seen[33], 90u);
     EXPECT_EQ(Seen[34], 91u);
     const std::uint32_t Entered = StepStart;
@@ -80,7 +82,8 @@ TEST_F(Timeline, WithoutMusicOneStepEndsPerFrameAndPartTwoTakesOver) {
 TEST_F(Timeline, AStuckPositionKeepsTheStepsMotionGoing) {
     RunTo(3);
     const std::uint32_t Start = StepStart;
-    for (int f = 0; f < 30; ++f) Frame(100);
+    for (int f = 0; f < 30; ++f)
+        Frame(100);
     ASSERT_EQ(Step, 3u);
     EXPECT_EQ(Engine->GameTime - Start, 3000u);
     // 1° every 300 ms from the 330° the title's end left.
@@ -129,9 +132,9 @@ TEST_P(Step20, HoldsTheYawAtItsClampOnceTheDivisorRunsOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, Step20,
-                         ::testing::Values(Step20Case{1000, false}, Step20Case{5874, true}, Step20Case{5875, true},
-                                           Step20Case{5876, true}, Step20Case{8000, true},
-                                           Step20Case{60000, true}));
+                         ::testing::Values(Step20Case{1000, false}, Step20Case{5874, true},
+                                           Step20Case{5875, true}, Step20Case{5876, true},
+                                           Step20Case{8000, true}, Step20Case{60000, true}));
 
 TEST_F(Timeline, Step22StopsItsYawAt40) {
     RunTo(22);

@@ -23,11 +23,12 @@ std::string ReadAll(const std::filesystem::path& Path) {
 }
 
 TEST_F(Tools, TheTraceHasALinePerStepChange) {
-    const auto Path =
-        std::filesystem::temp_directory_path() / ("quenmere-part1-trace-" + std::to_string(getpid()) + ".csv");
+    const auto Path = std::filesystem::temp_directory_path() /
+                      ("quenmere-part1-trace-" + std::to_string(getpid()) + ".csv");
     ASSERT_TRUE(OpenTrace(Path.string()));
     ScriptPosition = 0xFFFFFFFF;
-    for (int f = 0; f < 35; ++f) Frame(20);
+    for (int f = 0; f < 35; ++f)
+        Frame(20);
     Frame(3001); // the hand-over is not a line
     CloseTrace();
     std::istringstream Lines(ReadAll(Path));
@@ -35,7 +36,8 @@ TEST_F(Tools, TheTraceHasALinePerStepChange) {
     std::getline(Lines, Line);
     EXPECT_EQ(Line, "part,step,game_time_ms,music_position");
     std::vector<std::string> Rows;
-    while (std::getline(Lines, Line)) Rows.push_back(Line);
+    while (std::getline(Lines, Line))
+        Rows.push_back(Line);
     ASSERT_EQ(Rows.size(), 36u); // steps 1 … 34, 90, 91: step 1 and step 2 in the first frame
     EXPECT_EQ(Rows[0], "1,1,20,4294967295");
     EXPECT_EQ(Rows[1], "1,2,20,4294967295");
