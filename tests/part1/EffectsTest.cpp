@@ -7,26 +7,28 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
-using Effects = PartOneFixture;
+using PartOneEffects = PartOneFixture;
 
 struct LevelCase {
     std::uint32_t Level;
     float Amplitude;
 };
 
-class WireLevel : public ::testing::TestWithParam<LevelCase> {};
+class PartOneWireLevel : public ::testing::TestWithParam<LevelCase> {};
 
-TEST_P(WireLevel, GivesTheAmplitude) {
+TEST_P(PartOneWireLevel, GivesTheAmplitude) {
     EXPECT_NEAR(WireAmplitude(GetParam().Level), GetParam().Amplitude, 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, WireLevel,
+INSTANTIATE_TEST_SUITE_P(Levels, PartOneWireLevel,
                          ::testing::Values(LevelCase{0, 0}, LevelCase{500, 0}, LevelCase{2000, 0.1f},
                                            LevelCase{4999, 0.29993f}, LevelCase{5000, 0}, LevelCase{6400, 0},
-                                           LevelCase{8000, 0.06667f}, LevelCase{32768, 1.09867f}));
+                                           LevelCase{8000, 0.06667f}, LevelCase{32768, 1.09867f}),
+                         [](const auto& Info) { return "Level" + std::to_string(Info.param.Level); });
 
 std::vector<TModelVertex> WireVertices() {
     std::vector<TModelVertex> Out(WireVertexCount);
@@ -37,7 +39,7 @@ std::vector<TModelVertex> WireVertices() {
     return Out;
 }
 
-TEST_F(Effects, TheWireIsBuiltWithItsPlainSag) {
+TEST_F(PartOneEffects, TheWireIsBuiltWithItsPlainSag) {
     const auto V = WireVertices();
     EXPECT_EQ(Wire->PrimitiveCount, 998);
     EXPECT_FLOAT_EQ(V[0].X, -7);
@@ -52,7 +54,7 @@ TEST_F(Effects, TheWireIsBuiltWithItsPlainSag) {
     EXPECT_FLOAT_EQ(V[501].V, 0);
 }
 
-TEST_F(Effects, TheWirePhaseWrapsOnTheFirstLoudRefill) {
+TEST_F(PartOneEffects, TheWirePhaseWrapsOnTheFirstLoudRefill) {
     EXPECT_FLOAT_EQ(WirePhase, 3.1415927f);
     ScriptLevel = 0;
     RefillWire(Wire.get());
@@ -72,7 +74,7 @@ TEST_F(Effects, TheWirePhaseWrapsOnTheFirstLoudRefill) {
                 1e-5);
 }
 
-TEST_F(Effects, TickWireRefillsOnAGridOf20Ms) {
+TEST_F(PartOneEffects, TickWireRefillsOnAGridOf20Ms) {
     Engine->GameTime = 20;
     TickWire();
     EXPECT_EQ(WireTime, 0u) << "d = 20 is not yet a tick";
@@ -87,9 +89,9 @@ struct BobCase {
     std::uint32_t BobStartAfter;
 };
 
-class Bob : public PartOneFixture, public ::testing::WithParamInterface<BobCase> {};
+class PartOneBob : public PartOneFixture, public ::testing::WithParamInterface<BobCase> {};
 
-TEST_P(Bob, DipsEvery500Ms) {
+TEST_P(PartOneBob, DipsEvery500Ms) {
     BobStart = 10000;
     Engine->GameTime = 10000 + GetParam().d;
     BobCamera();
@@ -98,12 +100,13 @@ TEST_P(Bob, DipsEvery500Ms) {
     EXPECT_EQ(BobStart, GetParam().BobStartAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Beats, Bob,
+INSTANTIATE_TEST_SUITE_P(Beats, PartOneBob,
                          ::testing::Values(BobCase{0, -0.5f, 10000}, BobCase{90, -0.2f, 10000},
                                            BobCase{150, 0, 10000}, BobCase{500, 0, 10000},
-                                           BobCase{501, -0.5f, 10500}, BobCase{1700, -0.5f, 10500}));
+                                           BobCase{501, -0.5f, 10500}, BobCase{1700, -0.5f, 10500}),
+                         [](const auto& Info) { return "D" + std::to_string(Info.param.d) + "Ms"; });
 
-TEST_F(Effects, TheDipLeansTheTrees) {
+TEST_F(PartOneEffects, TheDipLeansTheTrees) {
     TreeTiltStart = 1000;
     BobStart = 1000;
     Engine->GameTime = 1000 + 27800;
@@ -117,9 +120,9 @@ struct StraightenCase {
     double Fraction; // of MaxTilt
 };
 
-class Straighten : public PartOneFixture, public ::testing::WithParamInterface<StraightenCase> {};
+class PartOneStraighten : public PartOneFixture, public ::testing::WithParamInterface<StraightenCase> {};
 
-TEST_P(Straighten, SwingsBackToUprightIn500Ms) {
+TEST_P(PartOneStraighten, SwingsBackToUprightIn500Ms) {
     TreeTiltStart = 50000;
     Engine->GameTime = 50000 + GetParam().e;
     StraightenTrees();
@@ -129,11 +132,12 @@ TEST_P(Straighten, SwingsBackToUprightIn500Ms) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Times, Straighten,
+INSTANTIATE_TEST_SUITE_P(Times, PartOneStraighten,
                          ::testing::Values(StraightenCase{0, 1}, StraightenCase{250, 0.5},
-                                           StraightenCase{500, 0}, StraightenCase{900, 0}));
+                                           StraightenCase{500, 0}, StraightenCase{900, 0}),
+                         [](const auto& Info) { return "After" + std::to_string(Info.param.e) + "Ms"; });
 
-TEST_F(Effects, FivePulsesAndNoSixth) {
+TEST_F(PartOneEffects, FivePulsesAndNoSixth) {
     Engine->GameTime = 100000;
     ZoomStart = Engine->GameTime;
     D3D().CameraPosition.z = -10;
@@ -154,7 +158,7 @@ TEST_F(Effects, FivePulsesAndNoSixth) {
     EXPECT_EQ(D3D().CameraPosition.z, Rest) << "the eye stays where the fifth pulse left it";
 }
 
-TEST_F(Effects, APulseMovesTheEyeForwardAndBack) {
+TEST_F(PartOneEffects, APulseMovesTheEyeForwardAndBack) {
     Engine->GameTime = 100000;
     ZoomStart = Engine->GameTime;
     D3D().CameraPosition.z = -10;
@@ -180,7 +184,7 @@ TEST_F(Effects, APulseMovesTheEyeForwardAndBack) {
     EXPECT_EQ(PulseIndex, 2u);
 }
 
-TEST_F(Effects, TheFirstJitterDrawsAtOnceThenEvery41Ms) {
+TEST_F(PartOneEffects, TheFirstJitterDrawsAtOnceThenEvery41Ms) {
     Engine->GameTime = 80000;
     LastJitterTime = 0;
     const std::uint32_t Seed = RandomSeed;

@@ -11,16 +11,16 @@
 
 namespace {
 
-using Layout = PartOneFixture;
+using PartOneLayout = PartOneFixture;
 
-TEST_F(Layout, BuildingTwiceGivesTheSameScene) {
+TEST_F(PartOneLayout, BuildingTwiceGivesTheSameScene) {
     const std::string First = SceneDump().Text();
     RandomSeed = 0;
     BuildWithoutPictures();
     EXPECT_EQ(SceneDump().Text(), First);
 }
 
-TEST_F(Layout, TreeRowsStartWhereTheyAreSet) {
+TEST_F(PartOneLayout, TreeRowsStartWhereTheyAreSet) {
     EXPECT_EQ(TreeSpots[16].Z, 10.0f);
     for (const std::size_t s : {1, 11, 21})
         EXPECT_EQ(TreeSpots[s].X, -25.0f) << s;
@@ -38,7 +38,7 @@ TEST_F(Layout, TreeRowsStartWhereTheyAreSet) {
     EXPECT_LE(TreeQuad->Param2, 5.9f);
 }
 
-TEST_F(Layout, TheTreeLayoutFollowsItsDrawOrder) {
+TEST_F(PartOneLayout, TheTreeLayoutFollowsItsDrawOrder) {
     // Replays the draws of the tree builder from the state the builders before it left.
     RandomSeed = 0;
     BuildWithoutPictures();
@@ -56,7 +56,7 @@ TEST_F(Layout, TheTreeLayoutFollowsItsDrawOrder) {
     EXPECT_EQ(TreeSpots[2].Z, Z2);
 }
 
-TEST_F(Layout, SetsHoldWhatTheyShould) {
+TEST_F(PartOneLayout, SetsHoldWhatTheyShould) {
     ASSERT_EQ(GrassSets[7]->Items.size(), 2u);
     EXPECT_EQ(GrassSets[7]->Items[0], GrassBlades[1].get());
     EXPECT_EQ(GrassSets[7]->Items[1], GrassBlades[2].get());
@@ -80,7 +80,7 @@ TEST_F(Layout, SetsHoldWhatTheyShould) {
     EXPECT_EQ(FlowerSet->Items[4], FlowerHead.get());
 }
 
-TEST_F(Layout, TheLightAndTheOverlays) {
+TEST_F(PartOneLayout, TheLightAndTheOverlays) {
     EXPECT_NEAR(LightVector.x, -0.17365, 1e-5);
     EXPECT_EQ(LightVector.y, -1);
     EXPECT_NEAR(LightVector.z, 0.98481, 1e-5);
@@ -98,7 +98,7 @@ TEST_F(Layout, TheLightAndTheOverlays) {
     EXPECT_FLOAT_EQ(TitlePlane->Position.y, 0.375f);
 }
 
-TEST_F(Layout, PlantYawsAreTenthsOfADegreeBelow90) {
+TEST_F(PartOneLayout, PlantYawsAreTenthsOfADegreeBelow90) {
     for (std::size_t i = 1; i <= 30; ++i) {
         const double Tenths = PlantSpots[i].Yaw * 180.0 / 3.14159265358979 * 10;
         EXPECT_NEAR(Tenths, std::round(Tenths), 1e-2);
@@ -108,7 +108,7 @@ TEST_F(Layout, PlantYawsAreTenthsOfADegreeBelow90) {
     EXPECT_EQ(PlantSpots[30].Z, 2.1f);
 }
 
-TEST_F(Layout, TheDumpNamesEverything) {
+TEST_F(PartOneLayout, TheDumpNamesEverything) {
     const std::string Text = SceneDump().Text();
     for (const char* Key :
          {"\"objects\":", "\"sets\":", "\"CloseGroundHeights\":", "\"WideGroundHeights\":", "\"PlantSpots\":",

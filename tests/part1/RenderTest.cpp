@@ -14,7 +14,7 @@
 
 namespace {
 
-using Render = PartOneFixture;
+using PartOneRendering = PartOneFixture;
 
 int Grey(const std::uint8_t* P) {
     return (P[0] + P[1] + P[2]) / 3;
@@ -24,7 +24,7 @@ int Grey(const std::uint8_t* P) {
 constexpr int Top = PartOneFixture::Height / 8 + 1;
 constexpr int Bottom = PartOneFixture::Height - PartOneFixture::Height / 8 - 1;
 
-TEST_F(Render, NothingIsDrawnWhileAnotherPartIsActive) {
+TEST_F(PartOneRendering, NothingIsDrawnWhileAnotherPartIsActive) {
     Frame();
     D3D().Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1, 0);
     ActivePart = 2;
@@ -39,7 +39,7 @@ TEST_F(Render, NothingIsDrawnWhileAnotherPartIsActive) {
             ASSERT_EQ(Pixel(P, x, y)[2], 0x30) << x << "," << y;
 }
 
-TEST_F(Render, TheTitleIsNotClearedAndFillsThePictureBetweenTheBars) {
+TEST_F(PartOneRendering, TheTitleIsNotClearedAndFillsThePictureBetweenTheBars) {
     Frame();
     Frame(45 * 255); // the title has faded in
     ASSERT_EQ(Step, 1u);
@@ -64,7 +64,7 @@ TEST_F(Render, TheTitleIsNotClearedAndFillsThePictureBetweenTheBars) {
     EXPECT_EQ(Grey(Pixel(P, Width / 2, Height - 2)), 0);
 }
 
-TEST_F(Render, TheMushroomViewClearsToTheFogColour) {
+TEST_F(PartOneRendering, TheMushroomViewClearsToTheFogColour) {
     RunTo(3);
     Frame(15 * 255);
     ASSERT_EQ(FadeSprite->Alpha, 0);
@@ -80,7 +80,7 @@ TEST_F(Render, TheMushroomViewClearsToTheFogColour) {
     EXPECT_GT(Other, 50) << "the ground and the mushrooms show";
 }
 
-TEST_F(Render, TheFlowerViewShowsTheStumpAndTheFlowerInFog) {
+TEST_F(PartOneRendering, TheFlowerViewShowsTheStumpAndTheFlowerInFog) {
     RunTo(9);
     Frame(5 * 255);
     ASSERT_EQ(FadeSprite->Alpha, 0);
@@ -96,7 +96,7 @@ TEST_F(Render, TheFlowerViewShowsTheStumpAndTheFlowerInFog) {
     EXPECT_GT(Scene, Width * 4) << "the stump, the flower and the ground show";
 }
 
-TEST_F(Render, FogFadesTheFarGroundOfThePoleView) {
+TEST_F(PartOneRendering, FogFadesTheFarGroundOfThePoleView) {
     RunTo(22);
     Frame(100000);
     // A black ground seen from high above its near edge, the trees out of the way: without fog
@@ -134,7 +134,7 @@ TEST_F(Render, FogFadesTheFarGroundOfThePoleView) {
         EXPECT_EQ(Sky[c], 0xEE);
 }
 
-TEST_F(Render, TheFlashFrameIsNearlyWhite) {
+TEST_F(PartOneRendering, TheFlashFrameIsNearlyWhite) {
     RunTo(21);
     Frame(0); // the step's fade runs from its first update on
     ASSERT_EQ(FlashSprite->Alpha, 255);
@@ -146,7 +146,7 @@ TEST_F(Render, TheFlashFrameIsNearlyWhite) {
     EXPECT_EQ(FlashSprite->Alpha, 0);
 }
 
-TEST_F(Render, TheFlashIsDrawnOnlyInStep21) {
+TEST_F(PartOneRendering, TheFlashIsDrawnOnlyInStep21) {
     RunTo(20);
     FlashSprite->SetAlpha(255);
     FadeSprite->SetAlpha(0);
@@ -179,7 +179,7 @@ int DarkPixelsWithTreesAt(PartOneFixture& F, std::size_t First, std::size_t Last
     return Dark;
 }
 
-TEST_F(Render, From28OnlyNineteenTreesAreDrawn) {
+TEST_F(PartOneRendering, From28OnlyNineteenTreesAreDrawn) {
     for (auto& Tree : TexTree)
         Tree = SolidTexture(0xFF000000);
     RunTo(27);
@@ -195,7 +195,7 @@ TEST_F(Render, From28OnlyNineteenTreesAreDrawn) {
         Tree = nullptr;
 }
 
-TEST_F(Render, WireShadowsDarkenTheGroundOnlyWithTheShadowPass) {
+TEST_F(PartOneRendering, WireShadowsDarkenTheGroundOnlyWithTheShadowPass) {
     RunTo(22);
     Frame(100000);
     // Straight down the middle span, from above.
@@ -228,7 +228,7 @@ TEST_F(Render, WireShadowsDarkenTheGroundOnlyWithTheShadowPass) {
     EXPECT_EQ(Lighter, 0);
 }
 
-TEST_F(Render, TheCrowPlaysItsPicturesOnceFrom2200Ms) {
+TEST_F(PartOneRendering, TheCrowPlaysItsPicturesOnceFrom2200Ms) {
     RunTo(90);
     const std::uint32_t Entered = StepStart;
     ScriptPosition = Step90EndCue - 1;
@@ -248,7 +248,7 @@ TEST_F(Render, TheCrowPlaysItsPicturesOnceFrom2200Ms) {
     EXPECT_EQ(CrowFrame, 26u);
 }
 
-TEST_F(Render, TheCrowCatchesUpWholePicturesAfterASlowFrame) {
+TEST_F(PartOneRendering, TheCrowCatchesUpWholePicturesAfterASlowFrame) {
     RunTo(90);
     ScriptPosition = Step90EndCue - 1;
     Frame(2201);
@@ -257,7 +257,7 @@ TEST_F(Render, TheCrowCatchesUpWholePicturesAfterASlowFrame) {
     EXPECT_EQ(CrowFrame, 5u); // 250 div 60 pictures at once
 }
 
-TEST_F(Render, TheEndCreditRestoresTheSceneCameraWithinTheFrame) {
+TEST_F(PartOneRendering, TheEndCreditRestoresTheSceneCameraWithinTheFrame) {
     RunTo(91);
     Frame(1000);
     EXPECT_FLOAT_EQ(D3D().CameraPosition.z, -6);
@@ -275,7 +275,7 @@ TEST_F(Render, TheEndCreditRestoresTheSceneCameraWithinTheFrame) {
     EXPECT_NEAR(D3D().CameraPosition.x, -3.7, 0.051);
 }
 
-TEST_F(Render, TheCreditCoversThePictureOnceItHasSwungIn) {
+TEST_F(PartOneRendering, TheCreditCoversThePictureOnceItHasSwungIn) {
     RunTo(90);
     Frame(2000);
     const auto Crow = Pixels();
@@ -296,7 +296,7 @@ TEST_F(Render, TheCreditCoversThePictureOnceItHasSwungIn) {
     EXPECT_GT(Changed, 0) << "the credit is in front of the crow's scene";
 }
 
-TEST_F(Render, FogPresetsAndTheFlicker) {
+TEST_F(PartOneRendering, FogPresetsAndTheFlicker) {
     const auto State = [&](D3DRENDERSTATETYPE S) {
         DWORD V = 0;
         Device()->GetRenderState(S, &V);

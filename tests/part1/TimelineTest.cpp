@@ -9,12 +9,13 @@
 #include "sprite/kreSprite.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
-using Timeline = PartOneFixture;
+using PartOneTimeline = PartOneFixture;
 
-TEST_F(Timeline, FirstFrameOpensTheTitleFromBlack) {
+TEST_F(PartOneTimeline, FirstFrameOpensTheTitleFromBlack) {
     Frame();
     EXPECT_EQ(Step, 1u);
     EXPECT_EQ(ActivePart, 1);
@@ -36,7 +37,7 @@ TEST_F(Timeline, FirstFrameOpensTheTitleFromBlack) {
     EXPECT_EQ(D3D().CameraPitch, 0);
 }
 
-TEST_F(Timeline, EveryCueEndsItsStepOneByteAfterItsPosition) {
+TEST_F(PartOneTimeline, EveryCueEndsItsStepOneByteAfterItsPosition) {
     Frame();
     for (std::uint32_t k = 1; k <= 34; ++k) {
         SCOPED_TRACE(k);
@@ -55,7 +56,7 @@ TEST_F(Timeline, EveryCueEndsItsStepOneByteAfterItsPosition) {
     EXPECT_EQ(Step, 91u);
 }
 
-TEST_F(Timeline, WithoutMusicOneStepEndsPerFrameAndPartTwoTakesOver) {
+TEST_F(PartOneTimeline, WithoutMusicOneStepEndsPerFrameAndPartTwoTakesOver) {
     ScriptPosition = 0xFFFFFFFF; // what the player answers with no music
     std::vector<std::uint32_t> Seen;
     for (int f = 0; f < 35; ++f) {
@@ -79,7 +80,7 @@ TEST_F(Timeline, WithoutMusicOneStepEndsPerFrameAndPartTwoTakesOver) {
     EXPECT_EQ(Engine->OnRender, PartTwoRender);
 }
 
-TEST_F(Timeline, AStuckPositionKeepsTheStepsMotionGoing) {
+TEST_F(PartOneTimeline, AStuckPositionKeepsTheStepsMotionGoing) {
     RunTo(3);
     const std::uint32_t Start = StepStart;
     for (int f = 0; f < 30; ++f)
@@ -91,7 +92,7 @@ TEST_F(Timeline, AStuckPositionKeepsTheStepsMotionGoing) {
     EXPECT_NEAR(Degrees(D3D().CameraPitch), 340.0, 1e-3);
 }
 
-TEST_F(Timeline, FadesFollowTheStepTime) {
+TEST_F(PartOneTimeline, FadesFollowTheStepTime) {
     Frame();
     Frame(45 * 100);
     EXPECT_EQ(FadeSprite->Alpha, 255 - 100) << "in 45";
@@ -112,9 +113,9 @@ struct Step20Case {
     bool AtClamp;
 };
 
-class Step20 : public PartOneFixture, public ::testing::WithParamInterface<Step20Case> {};
+class PartOneStep20 : public PartOneFixture, public ::testing::WithParamInterface<Step20Case> {};
 
-TEST_P(Step20, HoldsTheYawAtItsClampOnceTheDivisorRunsOut) {
+TEST_P(PartOneStep20, HoldsTheYawAtItsClampOnceTheDivisorRunsOut) {
     RunTo(20);
     const float BaseYawAtStart = BaseYaw;
     Frame(GetParam().E - E());
@@ -131,18 +132,19 @@ TEST_P(Step20, HoldsTheYawAtItsClampOnceTheDivisorRunsOut) {
     EXPECT_EQ(FadeSprite->Alpha, std::min<std::uint32_t>(255, GetParam().E / 20));
 }
 
-INSTANTIATE_TEST_SUITE_P(Times, Step20,
+INSTANTIATE_TEST_SUITE_P(Times, PartOneStep20,
                          ::testing::Values(Step20Case{1000, false}, Step20Case{5874, true},
                                            Step20Case{5875, true}, Step20Case{5876, true},
-                                           Step20Case{8000, true}, Step20Case{60000, true}));
+                                           Step20Case{8000, true}, Step20Case{60000, true}),
+                         [](const auto& Info) { return "At" + std::to_string(Info.param.E) + "Ms"; });
 
-TEST_F(Timeline, Step22StopsItsYawAt40) {
+TEST_F(PartOneTimeline, Step22StopsItsYawAt40) {
     RunTo(22);
     Frame(100000);
     EXPECT_NEAR(Degrees(D3D().CameraYaw), 40.0, 1e-3);
 }
 
-TEST_F(Timeline, Step30StopsItsPitchAt350AndItsYawAt0) {
+TEST_F(PartOneTimeline, Step30StopsItsPitchAt350AndItsYawAt0) {
     RunTo(30);
     Frame(200000);
     ASSERT_EQ(Step, 30u);
@@ -150,7 +152,7 @@ TEST_F(Timeline, Step30StopsItsPitchAt350AndItsYawAt0) {
     EXPECT_NEAR(Degrees(D3D().CameraYaw), 0.0, 1e-3);
 }
 
-TEST_F(Timeline, Step20LeavesThePictureVisibleAndStartsTheBeat) {
+TEST_F(PartOneTimeline, Step20LeavesThePictureVisibleAndStartsTheBeat) {
     RunTo(20);
     Frame(3000);
     EXPECT_GT(FadeSprite->Alpha, 0);
@@ -164,7 +166,7 @@ TEST_F(Timeline, Step20LeavesThePictureVisibleAndStartsTheBeat) {
     EXPECT_EQ(FlashSprite->Alpha, 255);
 }
 
-TEST_F(Timeline, TheCrowShotLooksAtTheCrow) {
+TEST_F(PartOneTimeline, TheCrowShotLooksAtTheCrow) {
     RunTo(90);
     Frame();
     EXPECT_FLOAT_EQ(D3D().CameraTarget.x, -3.2f);

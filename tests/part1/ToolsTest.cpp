@@ -13,7 +13,7 @@
 
 namespace {
 
-using Tools = PartOneFixture;
+using PartOneTools = PartOneFixture;
 
 std::string ReadAll(const std::filesystem::path& Path) {
     std::ifstream In(Path);
@@ -22,7 +22,7 @@ std::string ReadAll(const std::filesystem::path& Path) {
     return Text.str();
 }
 
-TEST_F(Tools, TheTraceHasALinePerStepChange) {
+TEST_F(PartOneTools, TheTraceHasALinePerStepChange) {
     const auto Path = std::filesystem::temp_directory_path() /
                       ("quenmere-part1-trace-" + std::to_string(getpid()) + ".csv");
     ASSERT_TRUE(OpenTrace(Path.string()));
@@ -48,14 +48,14 @@ TEST_F(Tools, TheTraceHasALinePerStepChange) {
     std::filesystem::remove(Path);
 }
 
-TEST_F(Tools, WithoutATraceNothingIsWritten) {
+TEST_F(PartOneTools, WithoutATraceNothingIsWritten) {
     EXPECT_FALSE(TraceOpen());
     TraceStep(1, 1, 0, 0);
     EXPECT_FALSE(OpenTrace("/nonexistent-folder/trace.csv"));
     EXPECT_FALSE(TraceOpen());
 }
 
-TEST(Json, WritesTheValuesItHolds) {
+TEST(SceneDumpJson, WritesTheValuesItHolds) {
     TJson Root = TJson::Object();
     Root["a"] = 1;
     Root["b"] = 0.1f;
