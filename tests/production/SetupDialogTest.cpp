@@ -120,7 +120,9 @@ TEST_F(SetupDialogTest, DebugAndCommandLineChoicesShowNoDialog) {
     SetSwitchParameters({"DEBUG"});
     EXPECT_TRUE(RunSetup());
     SetSwitchParameters({});
-    SetSetupChoices({.FullScreen = false});
+    TSetupChoices windowed;
+    windowed.FullScreen = false;
+    SetSetupChoices(windowed);
     EXPECT_TRUE(RunSetup());
     EXPECT_FALSE(shown);
 }

@@ -36,7 +36,9 @@ TEST_F(SetupTest, DebugGivesASmallWindowWithPostProcessAndNothingElse) {
 }
 
 TEST_F(SetupTest, WithoutChoicesTheDialogDefaultsAreTaken) {
-    SetSetupChoices({.NoSetup = true});
+    TSetupChoices choices;
+    choices.NoSetup = true;
+    SetSetupChoices(choices);
     ASSERT_TRUE(RunSetup());
     const TModeList modes = ListResolutions();
     if (modes.Selected >= 0) {
