@@ -8,6 +8,7 @@
 #include "production/Quenmere.h"
 #include "production/qmGlobals.h"
 #include "production/qmPart1.h"
+#include "production/qmPart2.h"
 #include "production/qmSetup.h"
 #include "win32/Platform.h"
 
@@ -329,6 +330,7 @@ void DumpPartOne(TJson& Root) {
 TJson SceneDump() {
     TJson Root = TJson::Object();
     DumpPartOne(Root);
+    DumpPartTwo(Root);
     TJson& SeedsJson = Root["RandomSeed"];
     SeedsJson = TJson::Object();
     for (const auto& [Builder, Seed] : Seeds)
