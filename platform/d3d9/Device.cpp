@@ -53,6 +53,24 @@ bool CompleteParams(D3DPRESENT_PARAMETERS& params, HWND window) {
     return true;
 }
 
+// A full-screen device switches the display to the mode of its back buffer (the nearest one
+// the display offers, at the asked refresh rate where there is one). SDL puts the desktop's
+// mode back when the window leaves full screen, is hidden or is destroyed, so every way out
+// of the program restores it. Where no mode can be set the window stays over the desktop and
+// the presenter scales the picture.
+void EnterFullScreenMode(SDL_Window* window, const D3DPRESENT_PARAMETERS& params) {
+    SDL_DisplayMode wanted{};
+    wanted.w = static_cast<int>(params.BackBufferWidth);
+    wanted.h = static_cast<int>(params.BackBufferHeight);
+    wanted.refresh_rate = static_cast<int>(params.FullScreen_RefreshRateInHz);
+    SDL_DisplayMode closest{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (!SDL_GetClosestDisplayMode(display, &wanted, &closest)) return;
+    if (closest.w != wanted.w || closest.h != wanted.h) return;
+    if (SDL_SetWindowDisplayMode(window, &closest) != 0) return;
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+}
+
 } // namespace
 
 void DeviceCore::MakeCurrent() const {
@@ -76,8 +94,10 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& params) {
 
     std::string error;
     std::shared_ptr<GlContext> context;
-    if (SDL_Window* sdl = win32::SdlWindow(window))
+    if (SDL_Window* sdl = win32::SdlWindow(window)) {
+        if (!Params.Windowed) EnterFullScreenMode(sdl, Params);
         context = GlContext::CreateForWindow(sdl, error);
+    }
     else
         context = GlContext::CreateSurfaceless(error);
     if (!context) {
