@@ -85,6 +85,7 @@ public:
             return D3DERR_NOTAVAILABLE;
         }
         *caps = Info.Caps;
+        if (faults.PixelShaderVersion) caps->PixelShaderVersion = *faults.PixelShaderVersion;
         return D3D_OK;
     }
 
@@ -152,6 +153,10 @@ private:
     const std::vector<D3DDISPLAYMODE>& ModesFor(D3DFORMAT format) {
         Modes.clear();
         if (format != D3DFMT_X8R8G8B8 && format != D3DFMT_R5G6B5) return Modes;
+        if (const auto& injected = d3d9test::CurrentFaults().DisplayModes) {
+            Modes = *injected;
+            return Modes;
+        }
         if (platform::GetDisplayBackend() == platform::DisplayBackend::Sdl && win32::EnsureSdlVideo()) {
             const int count = SDL_GetNumDisplayModes(0);
             for (int i = 0; i < count; ++i) {

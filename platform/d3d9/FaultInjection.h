@@ -21,6 +21,10 @@ struct Faults {
     // After an injected loss, TestCooperativeLevel answers D3DERR_DEVICELOST this many times
     // before D3DERR_DEVICENOTRESET.
     int LostPollsBeforeNotReset = 0;
+    // When set, the adapter lists exactly these display modes (in this order).
+    std::optional<std::vector<D3DDISPLAYMODE>> DisplayModes;
+    // When set, the capabilities report this pixel shader version.
+    std::optional<DWORD> PixelShaderVersion;
 };
 
 // The faults in force; tests change them directly and call ClearFaults when done.

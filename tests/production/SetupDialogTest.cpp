@@ -2,6 +2,7 @@
 #include "production/qmSetup.h"
 
 #include "XvfbServer.h"
+#include "d3d9/FaultInjection.h"
 #include "engine/kreGlobals.h"
 #include "win32/Platform.h"
 
@@ -125,6 +126,55 @@ TEST_F(SetupDialogTest, DebugAndCommandLineChoicesShowNoDialog) {
     SetSetupChoices(windowed);
     EXPECT_TRUE(RunSetup());
     EXPECT_FALSE(shown);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SetupDialogTest, NoModeOfAtLeast320PixelsLeavesTheListEmptyAndRunGives640x480) {
+    d3d9test::ClearFaults();
+    d3d9test::CurrentFaults().DisplayModes =
+        std::vector<D3DDISPLAYMODE>{{300, 200, 60, D3DFMT_X8R8G8B8}, {319, 240, 60, D3DFMT_X8R8G8B8}};
+    std::vector<forms::TWidgetInfo> widgets;
+    forms::SetShowHook([&](forms::TFormDriver& form) {
+        widgets = form.Widgets();
+        form.PressKey(FL_Enter);
+    });
+    ASSERT_TRUE(RunSetup());
+    d3d9test::ClearFaults();
+    ASSERT_EQ(widgets.size(), 10u);
+    EXPECT_TRUE(widgets[2].Items.empty());
+    EXPECT_EQ(ScreenWidth, 640);
+    EXPECT_EQ(ScreenHeight, 480);
+}
+
+TEST_F(SetupDialogTest, WithoutPixelShaderTwoThePostProcessIsOffAndItsBoxUncheckedAndDisabled) {
+    d3d9test::ClearFaults();
+    d3d9test::CurrentFaults().PixelShaderVersion = D3DPS_VERSION(1, 4);
+    std::vector<forms::TWidgetInfo> widgets;
+    forms::SetShowHook([&](forms::TFormDriver& form) {
+        widgets = form.Widgets();
+        form.PressKey(FL_Enter);
+    });
+    ASSERT_TRUE(RunSetup());
+    d3d9test::ClearFaults();
+    ASSERT_EQ(widgets.size(), 10u);
+    EXPECT_EQ(widgets[7].Value, 0);
+    EXPECT_FALSE(widgets[7].Active);
+    EXPECT_FALSE(PostProcess);
+}
+
+TEST_F(SetupDialogTest, RunWithNothingSelectedTakesTheFirstListedMode) {
+    d3d9test::ClearFaults();
+    d3d9test::CurrentFaults().DisplayModes =
+        std::vector<D3DDISPLAYMODE>{{1024, 768, 60, D3DFMT_X8R8G8B8}, {1280, 1024, 60, D3DFMT_X8R8G8B8}};
+    // No 800-wide mode: nothing is selected, and the edit field is empty.
+    forms::SetShowHook([](forms::TFormDriver& form) { form.PressKey(FL_Enter); });
+    ASSERT_TRUE(RunSetup());
+    EXPECT_EQ(ScreenWidth, 1024);
+    EXPECT_EQ(ScreenHeight, 768);
+    d3d9test::ClearFaults();
 }
 
 } // namespace
