@@ -12,6 +12,7 @@
 #include "sprite/kreSprite.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qmPart2 {
@@ -34,19 +35,12 @@ void TraceNewStep() {
     TraceStep(2, Step, Engine->GameTime, Position);
 }
 
-// The credit each even step drops in.
-const RefPtr<IDirect3DTexture9>* CreditOfStep(std::uint32_t NewStep) {
-    switch (NewStep) {
-    case 2:
-        return &TexIdea;
-    case 4:
-        return &TexMusic;
-    case 6:
-        return &TexSigil07;
-    default:
-        return nullptr;
-    }
-}
+// The credit each even step drops in, put on the plane as the step begins.
+struct TCredit {
+    std::uint32_t Step;
+    const TTexture* Texture;
+};
+const std::array<TCredit, 3> Credits{{{2, &TexIdea}, {4, &TexMusic}, {6, &TexSigil07}}};
 
 void BeginPart() {
     TkreD3D& D3D = *Engine->D3D;
@@ -70,7 +64,8 @@ void BeginPart() {
 void NextStep() {
     ++Step;
     StepStart = Engine->GameTime;
-    if (const RefPtr<IDirect3DTexture9>* Credit = CreditOfStep(Step)) TitlePlane->Texture = *Credit;
+    for (const TCredit& Credit : Credits)
+        if (Credit.Step == Step) TitlePlane->Texture = *Credit.Texture;
     TraceNewStep();
 }
 
