@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, PartOneWireLevel,
                          ::testing::Values(LevelCase{0, 0}, LevelCase{500, 0}, LevelCase{2000, 0.1f},
                                            LevelCase{4999, 0.29993f}, LevelCase{5000, 0}, LevelCase{6400, 0},
                                            LevelCase{8000, 0.06667f}, LevelCase{32768, 1.09867f}),
-                         [](const auto& Info) { return "Level" + std::to_string(Info.param.Level); });
+                         [](const auto& Info) { return std::string("Level").append(std::to_string(Info.param.Level)); });
 
 std::vector<TModelVertex> WireVertices() {
     std::vector<TModelVertex> Out(WireVertexCount);
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Beats, PartOneBob,
                          ::testing::Values(BobCase{0, -0.5f, 10000}, BobCase{90, -0.2f, 10000},
                                            BobCase{150, 0, 10000}, BobCase{500, 0, 10000},
                                            BobCase{501, -0.5f, 10500}, BobCase{1700, -0.5f, 10500}),
-                         [](const auto& Info) { return "D" + std::to_string(Info.param.d) + "Ms"; });
+                         [](const auto& Info) { return std::string("D").append(std::to_string(Info.param.d)).append("Ms"); });
 
 TEST_F(PartOneEffects, TheDipLeansTheTrees) {
     TreeTiltStart = 1000;
@@ -135,7 +135,7 @@ TEST_P(PartOneStraighten, SwingsBackToUprightIn500Ms) {
 INSTANTIATE_TEST_SUITE_P(Times, PartOneStraighten,
                          ::testing::Values(StraightenCase{0, 1}, StraightenCase{250, 0.5},
                                            StraightenCase{500, 0}, StraightenCase{900, 0}),
-                         [](const auto& Info) { return "After" + std::to_string(Info.param.e) + "Ms"; });
+                         [](const auto& Info) { return std::string("After").append(std::to_string(Info.param.e)).append("Ms"); });
 
 TEST_F(PartOneEffects, FivePulsesAndNoSixth) {
     Engine->GameTime = 100000;
