@@ -1,5 +1,7 @@
 #include "engine/kreEngine.h"
 
+#include "profile/Zones.h"
+
 #include "engine/kreD3D.h"
 #include "models/kreModells.h"
 
@@ -106,12 +108,18 @@ void TkreEngine::RenderFrame() {
     UpdateTiming();
     PrevMouseState = MouseState;
     MouseState = MouseInput;
-    if (OnUpdate) OnUpdate(FrameTime);
+    if (OnUpdate) {
+        profile::Scope update(profile::Zone::Update);
+        OnUpdate(FrameTime);
+    }
 
     InFrameGuard guard(InFrame);
     if (FAILED(D3D->Device->BeginScene())) return; // skipped: nothing presented, not counted
     // Read only now: an update that switched the callbacks is drawn by the new renderer.
-    if (OnRender) OnRender(FrameTime);
+    if (OnRender) {
+        profile::Scope render(profile::Zone::Render);
+        OnRender(FrameTime);
+    }
     if (ShowFPS) D3D->DrawText(0, 0, "FPS:" + std::to_string(FPS), 0xFFFFFFFF);
     D3D->Device->EndScene();
     const HRESULT presented = D3D->Device->Present(nullptr, nullptr, nullptr, nullptr);

@@ -4,6 +4,7 @@
 
 #include "d3dx/d3dx9math.h"
 #include "engine/kreD3D.h"
+#include "profile/Zones.h"
 
 std::unique_ptr<TShadowVolume> ShadowVolume;
 
@@ -48,6 +49,7 @@ TShadowVolume::TShadowVolume(TkreD3D* D3D) : D3D(D3D) {
 }
 
 void TShadowVolume::BuildVolume(TkreV3D& Obj) {
+    profile::Scope shadow(profile::Zone::Shadow);
     VertexCount = 0;
     // The light in the caster's object space: a direction, kept at its length.
     D3DXMATRIX World(Obj.World), Inverse;

@@ -7,6 +7,7 @@
 #include "production/qmPart1.h"
 #include "production/qmPart2.h"
 #include "production/qmSetup.h"
+#include "profile/Zones.h"
 #include "win32/win32.h"
 
 #include <exception>
@@ -47,11 +48,21 @@ void LoadAll() {
         Resource = std::make_unique<TkreResource>();
         {
             ResourceGuard resourceGuard;
-            Resource->Open("Quenmere.krr"); // the answer is not examined; lookups fail instead
-            LoadTextures();
-            BuildPartOne(); // the light, the overlays and the scene, in the order of its random layout
-            // Part two after part one: its tiles continue the random layout where part one's ends.
-            BuildPartTwo();
+            {
+                profile::Scope archive(profile::Zone::LoadArchive);
+                Resource->Open("Quenmere.krr"); // the answer is not examined; lookups fail instead
+            }
+            {
+                profile::Scope textures(profile::Zone::LoadTextures);
+                LoadTextures();
+            }
+            {
+                profile::Scope models(profile::Zone::LoadModels);
+                BuildPartOne(); // the light, the overlays and the scene, in the order of its random layout
+                // Part two after part one: its tiles continue the random layout where part one's ends.
+                BuildPartTwo();
+            }
+            profile::Scope shader(profile::Zone::LoadShader);
             LoadBlurShader();
             Resource->Close();
             Resource->FreeEntry(ResourceEntry);
@@ -59,13 +70,19 @@ void LoadAll() {
         // Every texture bound to sampler 0 filters linearly.
         Engine->D3D->Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         Engine->D3D->Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-        CreateRenderTarget();
+        {
+            profile::Scope shader(profile::Zone::LoadShader);
+            CreateRenderTarget();
+        }
         // Part one's timeline starts at its beginning: part 1, step 0.
         ResetPartOneTimeline();
         // The music: failures are silent, the show then runs without sound.
-        MusicPlayer = std::make_unique<TkreBassPlayer>(Engine->Window);
-        MusicPlayer->Load(MusicChannel, "Quenmere.ogg");
-        MusicPlayer->SetVolume(100);
+        {
+            profile::Scope music(profile::Zone::LoadMusic);
+            MusicPlayer = std::make_unique<TkreBassPlayer>(Engine->Window);
+            MusicPlayer->Load(MusicChannel, "Quenmere.ogg");
+            MusicPlayer->SetVolume(100);
+        }
         Sleep(1000); // after loading, before the music starts; no messages are processed
 
     }

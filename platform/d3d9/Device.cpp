@@ -5,6 +5,7 @@
 #include "d3d9/FrameHook.h"
 #include "d3d9/GlContext.h"
 #include "d3d9/Pipeline.h"
+#include "profile/Zones.h"
 #include "win32/Win32Internal.h"
 
 #include <SDL.h>
@@ -315,9 +316,12 @@ void Device::OfferToFrameHook() {
     const int width = static_cast<int>(Params.BackBufferWidth);
     const int height = static_cast<int>(Params.BackBufferHeight);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, PresentFramebuffer);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
+    {
+        profile::Scope wait(profile::Zone::Wait); // the read waits for every queued draw
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, PresentFramebuffer);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
+    }
     // The screen shows no alpha: a back buffer without an alpha channel hands over opaque pixels.
     if (Params.BackBufferFormat != D3DFMT_A8R8G8B8 && Params.BackBufferFormat != D3DFMT_A1R5G5B5)
         for (std::size_t i = 3; i < pixels.size(); i += 4)
@@ -326,6 +330,7 @@ void Device::OfferToFrameHook() {
 }
 
 void Device::PresentToWindow() {
+    profile::Scope wait(profile::Zone::Wait);
     GlContext& context = *Core->Context;
     if (!context.Window()) return;
     int drawableWidth = 0, drawableHeight = 0;

@@ -2,6 +2,7 @@
 
 #include "d3d9/Device.h"
 #include "d3d9/FixedFunction.h"
+#include "profile/Zones.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -841,6 +842,7 @@ void Pipeline::Impl::SetVertexPointers(const VertexLayout& layout, GLuint buffer
 }
 
 HRESULT Pipeline::Impl::Prepare(VertexLayout& layout) {
+    profile::Scope state(profile::Zone::State);
     layout = LayoutOf(Dev.State.FVF);
     if (!layout.Valid) return D3DERR_INVALIDCALL;
     glBindVertexArray(VertexArray);
@@ -905,6 +907,7 @@ HRESULT Pipeline::DrawArrays(D3DPRIMITIVETYPE type, UINT startVertex, UINT primi
     if (!buffer) return D3DERR_INVALIDCALL;
     VertexLayout layout;
     if (HRESULT hr = Self->Prepare(layout); FAILED(hr)) return hr;
+    profile::Scope driver(profile::Zone::Driver);
     const UINT stride = Self->Dev.StreamStride ? Self->Dev.StreamStride : static_cast<UINT>(layout.Size);
     Self->SetVertexPointers(layout, buffer->GlName(), buffer->Serial(), Self->Dev.StreamOffset, stride);
     glDrawArrays(shape.Mode, static_cast<GLint>(startVertex), shape.Vertices);
@@ -920,6 +923,7 @@ HRESULT Pipeline::DrawIndexed(D3DPRIMITIVETYPE type, INT baseVertex, UINT startI
     if (!buffer || !indices) return D3DERR_INVALIDCALL;
     VertexLayout layout;
     if (HRESULT hr = Self->Prepare(layout); FAILED(hr)) return hr;
+    profile::Scope driver(profile::Zone::Driver);
     const UINT stride = Self->Dev.StreamStride ? Self->Dev.StreamStride : static_cast<UINT>(layout.Size);
     Self->SetVertexPointers(layout, buffer->GlName(), buffer->Serial(), Self->Dev.StreamOffset, stride);
     if (Self->BoundIndices != indices->Serial()) {
@@ -940,6 +944,7 @@ HRESULT Pipeline::DrawArraysFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCoun
     if (primitiveCount == 0) return D3D_OK;
     VertexLayout layout;
     if (HRESULT hr = Self->Prepare(layout); FAILED(hr)) return hr;
+    profile::Scope driver(profile::Zone::Driver);
     glBindBuffer(GL_ARRAY_BUFFER, Self->UploadVertices);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shape.Vertices) * stride, vertices, GL_STREAM_DRAW);
     Self->SetVertexPointers(layout, Self->UploadVertices, 0, 0, stride); // serial 0: always re-pointed
@@ -957,6 +962,7 @@ HRESULT Pipeline::DrawIndexedFromMemory(D3DPRIMITIVETYPE type, UINT numVertices,
     if (primitiveCount == 0) return D3D_OK;
     VertexLayout layout;
     if (HRESULT hr = Self->Prepare(layout); FAILED(hr)) return hr;
+    profile::Scope driver(profile::Zone::Driver);
     glBindBuffer(GL_ARRAY_BUFFER, Self->UploadVertices);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(numVertices) * stride, vertices, GL_STREAM_DRAW);
     Self->SetVertexPointers(layout, Self->UploadVertices, 0, 0, stride);

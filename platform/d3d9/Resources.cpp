@@ -1,6 +1,7 @@
 #include "d3d9/Resources.h"
 
 #include "d3d9/GlContext.h"
+#include "profile/Zones.h"
 
 #include <epoxy/gl.h>
 
@@ -216,6 +217,7 @@ HRESULT BufferStorage::Lock(UINT offset, UINT size, void** data, DWORD flags) {
 HRESULT BufferStorage::Unlock() {
     if (Locks == 0) return D3DERR_INVALIDCALL;
     if (--Locks > 0 || DirtyEnd == DirtyBegin) return D3D_OK;
+    profile::Scope upload(profile::Zone::Driver);
     Core->MakeCurrent();
     glBindBuffer(GL_COPY_WRITE_BUFFER, Name);
     glBufferSubData(GL_COPY_WRITE_BUFFER, DirtyBegin, DirtyEnd - DirtyBegin, Data.data() + DirtyBegin);
