@@ -10,12 +10,12 @@
 #include "profile/Zones.h"
 #include "win32/win32.h"
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
 namespace {
 
-// Puts the arrow cursor back however loading ends.
 // Frees the archive reader however the loaders end.
 class ResourceGuard {
 public:
@@ -25,6 +25,7 @@ public:
     ResourceGuard& operator=(const ResourceGuard&) = delete;
 };
 
+// Puts the arrow cursor back however loading ends.
 class ArrowCursorGuard {
 public:
     ArrowCursorGuard() = default;
@@ -33,7 +34,33 @@ public:
     ArrowCursorGuard& operator=(const ArrowCursorGuard&) = delete;
 };
 
-void ShowError(const std::string& Text) { MessageBoxA(nullptr, Text.c_str(), "Error", MB_OK); }
+void ShowError(const std::string& Text) {
+    MessageBoxA(nullptr, Text.c_str(), "Error", MB_OK);
+}
+
+// The show goes on after these failures; one line on stderr tells what is missing and why.
+void Warn(const std::string& What, const std::string& Text, const std::string& Consequence) {
+    std::fprintf(stderr, "quenmere: %s: %s (%s)\n", What.c_str(), Text.c_str(), Consequence.c_str());
+}
+
+// The reader's own texts name the file when the damage is in the file's bytes.
+std::string ArchiveFault(const TkreResource& Reader) {
+    const std::string Prefix = Reader.FileName + ": ";
+    return Reader.ErrorText.starts_with(Prefix) ? Reader.ErrorText.substr(Prefix.size()) : Reader.ErrorText;
+}
+
+void LoadMusic() {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(Engine->Window);
+    const bool HasOutput = MusicPlayer->Success;
+    const std::string OutputError = MusicPlayer->ErrorText;
+    const bool Loaded = MusicPlayer->Load(MusicChannel, "Quenmere.ogg");
+    // Without an output the load fails too; the missing device is the reason worth telling.
+    if (!HasOutput)
+        Warn("no sound output", OutputError, "the show runs without sound");
+    else if (!Loaded)
+        Warn("Quenmere.ogg", MusicPlayer->ErrorText, "the show runs without sound");
+    MusicPlayer->SetVolume(100);
+}
 
 } // namespace
 
@@ -50,7 +77,9 @@ void LoadAll() {
             ResourceGuard resourceGuard;
             {
                 profile::Scope archive(profile::Zone::LoadArchive);
-                Resource->Open("Quenmere.krr"); // the answer is not examined; lookups fail instead
+                // A refused archive is no reason to stop: every lookup fails, the models stay untextured.
+                if (!Resource->Open("Quenmere.krr"))
+                    Warn(Resource->FileName, ArchiveFault(*Resource), "the pictures stay empty");
             }
             {
                 profile::Scope textures(profile::Zone::LoadTextures);
@@ -79,12 +108,9 @@ void LoadAll() {
         // The music: failures are silent, the show then runs without sound.
         {
             profile::Scope music(profile::Zone::LoadMusic);
-            MusicPlayer = std::make_unique<TkreBassPlayer>(Engine->Window);
-            MusicPlayer->Load(MusicChannel, "Quenmere.ogg");
-            MusicPlayer->SetVolume(100);
+            LoadMusic();
         }
         Sleep(1000); // after loading, before the music starts; no messages are processed
-
     }
     ApplyCursor();
     MusicPlayer->Play(MusicChannel, false);
@@ -109,9 +135,9 @@ int RunQuenmere() {
     int exitCode = 0;
     std::string error;
     try {
-        Engine = std::make_unique<TkreEngine>(nullptr, ScreenWidth, ScreenHeight, ScreenRefreshRate, true, "Quenmere",
-                                              PartOneUpdate, PartOneRender, FullScreen, true, true, Shadows, VSync,
-                                              true, MultiSampleType, 0);
+        Engine = std::make_unique<TkreEngine>(nullptr, ScreenWidth, ScreenHeight, ScreenRefreshRate, true,
+                                              "Quenmere", PartOneUpdate, PartOneRender, FullScreen, true,
+                                              true, Shadows, VSync, true, MultiSampleType, 0);
         Engine->ShowFPS = HasSwitch("SHOWFPS");
         if (Engine->Success) {
             LoadAll();

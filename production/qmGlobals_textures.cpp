@@ -6,6 +6,8 @@
 #include "production/qmGlobals.h"
 #include "production/qmSetup.h"
 
+#include <cstdio>
+
 TTexture TexMushroom;
 TTexture TexFlower;
 TTexture TexHouseWall;
@@ -104,6 +106,9 @@ void LoadTexture(const std::string& Name, TTexture& Texture, DWORD Stage, D3DCOL
     } else {
         Texture = nullptr;
         Engine->D3D->SetError("Error during load texture " + Name);
+        // The show goes on without this picture; say which one.
+        std::fprintf(stderr, "quenmere: %s: %s: the picture cannot be read; its texture stays empty\n",
+                     Resource->FileName.c_str(), Name.c_str());
     }
 }
 

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,12 +30,22 @@ bool TkreResource::Open(const std::string& Name) {
     Position = 0;
 
     // Reading never locks other programs out of the file on Linux, as the archive wants.
-    std::unique_ptr<std::FILE, TFileCloser> File(std::fopen(FileName.c_str(), "rb"));
-    if (!File) throw TkreFileError(FileName, errno);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever; the type is checked
+    // before anything is read.
+    const int Descriptor = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Descriptor < 0) throw TkreFileError(FileName, errno);
+    std::unique_ptr<std::FILE, TFileCloser> File(fdopen(Descriptor, "rb"));
+    if (!File) {
+        const int Code = errno;
+        ::close(Descriptor);
+        throw TkreFileError(FileName, Code);
+    }
     struct stat Info {};
-    if (fstat(fileno(File.get()), &Info) != 0) throw TkreFileError(FileName, errno);
+    if (fstat(Descriptor, &Info) != 0) throw TkreFileError(FileName, errno);
     // A folder opens for reading but yields no bytes; say so instead of calling it a wrong magic.
     if (S_ISDIR(Info.st_mode)) throw TkreFileError(FileName, EISDIR);
+    // The reader seeks from entry to entry: a pipe, a socket or a device cannot be read so.
+    if (!S_ISREG(Info.st_mode)) throw TkreFileError(FileName, ESPIPE, "not a regular file");
     FileSize = Info.st_size;
     Stream = std::move(File);
 

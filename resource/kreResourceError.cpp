@@ -5,3 +5,6 @@
 
 TkreFileError::TkreFileError(const std::string& FileName, int ErrorCode)
     : std::runtime_error(FileName + ": " + std::strerror(ErrorCode)), Code(ErrorCode) {}
+
+TkreFileError::TkreFileError(const std::string& FileName, int ErrorCode, const std::string& Reason)
+    : std::runtime_error(FileName + ": " + Reason), Code(ErrorCode) {}

@@ -9,6 +9,8 @@
 class TkreFileError : public std::runtime_error {
 public:
     TkreFileError(const std::string& FileName, int ErrorCode);
+    // For a reason the system's text would not name well ("not a regular file").
+    TkreFileError(const std::string& FileName, int ErrorCode, const std::string& Reason);
     int Code; // the errno value behind the text
 };
 

@@ -1,0 +1,138 @@
+// No Direct3D, no device, no OpenGL 3.3, no display: the start-up stops with one message and a
+// non-zero exit, after the shutdown has freed whatever was made.
+#include "FaultProgram.h"
+
+#include "d3d9/FaultInjection.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+#ifndef QUEN_PROGRAM
+#define QUEN_PROGRAM "quenmere"
+#endif
+
+namespace faults {
+namespace {
+
+struct DeviceCase {
+    const char* Name;
+    void (*Inject)(d3d9test::Faults& Faults);
+    const char* Error;
+};
+
+TEST(DeviceFault, ADeviceThatCannotBeMadeStopsTheStartUpWithTheErrorBox) {
+    const DeviceCase cases[] = {
+        {"no Direct3D", [](d3d9test::Faults& F) { F.FailDirect3DCreate = true; },
+         "Error: D3D create error.\n"},
+        {"both attempts fail", [](d3d9test::Faults& F) { F.FailCreateDevice = 2; },
+         "Error: D3D device create error.\n"},
+    };
+    const fs::path folder = FreshFolder("device");
+    fs::copy_file(BuildData() / "Quenmere.krr", folder / "Quenmere.krr");
+    fs::copy_file(BuildData() / "Quenmere.ogg", folder / "Quenmere.ogg");
+    for (const DeviceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        d3d9test::ClearFaults();
+        c.Inject(d3d9test::CurrentFaults());
+        const TProgramRun run = RunProgram(folder);
+        d3d9test::ClearFaults();
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Errors, c.Error);
+        EXPECT_TRUE(run.Frames.empty());
+        EXPECT_EQ(run.Left, "");
+    }
+    fs::remove_all(folder);
+}
+
+TEST(DeviceFault, TheSecondAttemptRescuesAFirstThatFails) {
+    const fs::path folder = FreshFolder("device-second");
+    fs::copy_file(BuildData() / "Quenmere.krr", folder / "Quenmere.krr");
+    fs::copy_file(BuildData() / "Quenmere.ogg", folder / "Quenmere.ogg");
+    d3d9test::ClearFaults();
+    d3d9test::CurrentFaults().FailCreateDevice = 1;
+    const TProgramRun run = RunProgram(folder);
+    d3d9test::ClearFaults();
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Errors, "");
+    EXPECT_EQ(run.Frames.size(), 5u);
+    EXPECT_EQ(run.Left, "");
+    fs::remove_all(folder);
+}
+
+struct ChildRun {
+    int ExitCode = -1;
+    std::string Errors;
+};
+
+// The program as a process of its own, with these changes to the environment (an empty value
+// removes the variable); stderr is kept.
+ChildRun RunBinary(const std::vector<std::string>& Arguments,
+                   const std::vector<std::pair<std::string, std::string>>& Env, const fs::path& ErrorsFile) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& [name, value] : Env)
+            replaced = replaced || entry.starts_with(name + "=");
+        if (!replaced) environment.push_back(entry);
+    }
+    for (const auto& [name, value] : Env)
+        if (!value.empty()) environment.push_back(name + "=" + value);
+    std::vector<std::string> argv = {QUEN_PROGRAM};
+    argv.insert(argv.end(), Arguments.begin(), Arguments.end());
+    std::vector<char*> argp, envp;
+    for (std::string& a : argv)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, ErrorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ChildRun run;
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
+    const auto bytes = ReadBytes(ErrorsFile);
+    run.Errors.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+TEST(DeviceFault, WithoutOpenGL33TheStartUpStopsWithTheErrorBox) {
+    const fs::path folder = FreshFolder("no-gl33");
+    fs::copy_file(BuildData() / "Quenmere.krr", folder / "Quenmere.krr");
+    // The driver offers OpenGL 3.0 at most, as an old card does.
+    const ChildRun run = RunBinary(
+        {"--capture", (folder / "frames").string(), "--size", "64x48", "--fps", "5", "--data",
+         folder.string()},
+        {{"MESA_GL_VERSION_OVERRIDE", "3.0"}, {"MESA_GLSL_VERSION_OVERRIDE", "130"}}, folder / "errors.txt");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Errors.find("Error: D3D create error.\n"), std::string::npos) << run.Errors;
+    fs::remove_all(folder);
+}
+
+TEST(DeviceFault, WithoutADisplayTheProgramPointsToCaptureAndHeadless) {
+    const fs::path folder = FreshFolder("no-display");
+    const ChildRun run = RunBinary({"--no-setup", "--data", BuildData().string()},
+                                   {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, folder / "errors.txt");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Errors.find("no display found"), std::string::npos) << run.Errors;
+    EXPECT_NE(run.Errors.find("--capture"), std::string::npos) << run.Errors;
+    EXPECT_NE(run.Errors.find("--headless"), std::string::npos) << run.Errors;
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace faults
