@@ -51,14 +51,14 @@ struct Options {
 };
 
 constexpr Size DefaultSizes[] = {{800, 600}, {1280, 720}};
-// The quick run draws every sixth frame of the show's 60: each view is still visited
-// throughout, and a frame does the same work, but six times fewer frames are drawn.
-constexpr int QuickFps = 10;
+// The quick run draws every twelfth frame of the show's 60: each view is still visited from
+// beginning to end and a frame does the same work, with twelve times fewer frames.
+constexpr int QuickFps = 5;
 
 const char* const Usage =
     "usage: show_bench [--quick] [--size WxH]... [--fps N] [--seconds S] [--mp4-seconds S]\n"
     "                  [--startup-runs N] [--data DIR]\n"
-    "  --quick           10 frames per second of show instead of 60, a 5 s .mp4 capture, 3 start-ups\n"
+    "  --quick           5 frames per second of show instead of 60, a 3 s .mp4 capture, 3 start-ups\n"
     "  --size WxH        only this size (repeatable; default 800x600 and 1280x720)\n"
     "  --fps N           frames per second of show time (default 60)\n"
     "  --seconds S       only the first S seconds of the show (default: all of it)\n"
@@ -96,7 +96,7 @@ bool ParseOptions(int argc, char** argv, Options& Options) {
     }
     if (quick) {
         Options.Fps = QuickFps;
-        Options.Mp4Seconds = std::min(Options.Mp4Seconds, 5.0);
+        Options.Mp4Seconds = std::min(Options.Mp4Seconds, 3.0);
         Options.StartupRuns = std::min(Options.StartupRuns, 3);
     }
     if (Options.Sizes.empty()) Options.Sizes.assign(std::begin(DefaultSizes), std::end(DefaultSizes));
