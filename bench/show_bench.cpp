@@ -218,6 +218,8 @@ void PrintStartup(const Options& Options, const Size& Size, double& StartupMs) {
                 "clock): median %.1f ms of %zu runs (fastest %.1f, slowest %.1f), max RSS %.1f MB\n",
                 Size.Width, Size.Height, total, runs.size(), ms(runs.front().Facts.ToFirstFrameNs),
                 ms(runs.back().Facts.ToFirstFrameNs), static_cast<double>(median.MaxRssKb) / 1024);
+    std::printf("  processor time until the first frame: %.1f ms, %.1f ms of it on the show's thread\n",
+                ms(median.Frames.front().ProcessCpuNs), ms(median.Frames.front().ThreadCpuNs));
     std::printf("  spawn to main %.1f | archive %.1f | textures %.1f | models %.1f | shader %.1f | music %.1f"
                 " | first frame %.1f | the rest (setup check, window, device, engine) %.1f ms\n",
                 toMain, zone(profile::Zone::LoadArchive), zone(profile::Zone::LoadTextures),
