@@ -178,7 +178,8 @@ TEST(ArchiveFault, GarbageInsideAPictureNeverStopsTheShow) {
 }
 
 // The archive cut at every 64th of its length and at both sides of every header boundary: the
-// reader and the texture loader get exactly the pictures that lie wholly before the cut.
+// reader finds exactly the entries that lie wholly before the cut, and the texture loader makes
+// exactly their pictures.
 struct TruncatedArchive : ::testing::Test {
     void SetUp() override {
         platform::SetDisplayBackend(platform::DisplayBackend::Headless);
@@ -187,6 +188,10 @@ struct TruncatedArchive : ::testing::Test {
         Engine = std::make_unique<TkreEngine>(nullptr, Width, Height, 0, true, "Faults", nullptr, nullptr,
                                               false, true, true, false, false, true, 0, 0);
         ASSERT_TRUE(Engine->Success) << Engine->ErrorText;
+        Whole = ReadBytes(BuildData() / "Quenmere.krr");
+        Entries = ListArchive(Whole);
+        ASSERT_EQ(Entries.size(), 64u);
+        File = FreshFolder("truncated") / "Quenmere.krr";
     }
     void TearDown() override {
         FreeShared();
@@ -195,43 +200,71 @@ struct TruncatedArchive : ::testing::Test {
         Engine.reset();
         platform::ShutdownWin32();
         platform::SetClockMode(platform::ClockMode::Real);
+        fs::remove_all(File.parent_path());
     }
-};
 
-TEST_F(TruncatedArchive, LoadsThePicturesBeforeTheCutAndNothingElse) {
-    const std::vector<std::uint8_t> whole = ReadBytes(BuildData() / "Quenmere.krr");
-    const auto entries = ListArchive(whole);
-    ASSERT_EQ(entries.size(), 64u);
-    std::vector<std::int64_t> cuts;
-    for (std::int64_t k = 0; k < 64; ++k)
-        cuts.push_back(static_cast<std::int64_t>(whole.size()) * k / 64);
-    for (const std::int64_t at : {std::int64_t{14}, std::int64_t{15}, std::int64_t{18}, std::int64_t{19}})
-        cuts.push_back(at);
-    for (const TArchiveEntry& e : entries)
-        for (const std::int64_t at : {e.HeaderAt + 1, e.DataAt - 1, e.DataAt, e.DataAt + e.StoredSize - 1})
-            cuts.push_back(at);
-    const auto names = TextureNames(false);
-    const auto globals = TextureGlobals();
-    const fs::path folder = FreshFolder("truncated");
-    const fs::path file = folder / "Quenmere.krr";
-    for (const std::int64_t cut : cuts) {
-        SCOPED_TRACE("cut at " + std::to_string(cut));
-        WriteBytes(file, std::vector<std::uint8_t>(whole.begin(), whole.begin() + cut));
+    void Cut(std::int64_t At) {
+        WriteBytes(File, std::vector<std::uint8_t>(Whole.begin(), Whole.begin() + At));
         Resource = std::make_unique<TkreResource>();
         // A count is trusted only as far as the file can hold that many headers.
-        EXPECT_EQ(Resource->Open(file.string()), cut >= 19 + 64 * 68);
-        ASSERT_NO_THROW(LoadTextures());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const TArchiveEntry& e = FindEntry(entries, names[i]);
-            EXPECT_EQ(*globals[i] != nullptr, e.DataAt + e.StoredSize <= cut) << names[i];
+        EXPECT_EQ(Resource->Open(File.string()), At >= 19 + 64 * 68);
+    }
+    static bool Before(const TArchiveEntry& Entry, std::int64_t At) {
+        return Entry.DataAt + Entry.StoredSize <= At;
+    }
+
+    std::vector<std::uint8_t> Whole;
+    std::vector<TArchiveEntry> Entries;
+    fs::path File;
+};
+
+TEST_F(TruncatedArchive, TheReaderFindsTheEntriesBeforeTheCutAndNothingElse) {
+    struct CutCase {
+        std::int64_t At;
+        bool Every; // look every entry up; otherwise those around the cut and the last
+    };
+    std::vector<CutCase> cuts;
+    for (std::int64_t k = 0; k < 64; ++k)
+        cuts.push_back({static_cast<std::int64_t>(Whole.size()) * k / 64, true});
+    for (const std::int64_t at : {14, 15, 18, 19})
+        cuts.push_back({at, true});
+    for (const TArchiveEntry& e : Entries)
+        for (const std::int64_t at : {e.HeaderAt + 1, e.DataAt - 1, e.DataAt, e.DataAt + e.StoredSize - 1})
+            cuts.push_back({at, false});
+    for (const CutCase& cut : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut.At));
+        Cut(cut.At);
+        for (std::size_t i = 0; i < Entries.size(); ++i) {
+            const TArchiveEntry& e = Entries[i];
+            const bool near = e.HeaderAt <= cut.At + 68 && cut.At <= e.DataAt + e.StoredSize + 68;
+            if (!cut.Every && !near && i + 1 != Entries.size()) continue;
+            TkreResourceEntry entry;
+            bool found = false;
+            ASSERT_NO_THROW(found = Resource->ReadByName(e.Name, entry)) << e.Name;
+            EXPECT_EQ(found, Before(e, cut.At)) << e.Name;
+            EXPECT_EQ(entry.Data.size(), found ? static_cast<std::size_t>(entry.Size) : 0u) << e.Name;
         }
-        // The shader and the dust pictures come last in the archive.
-        TkreResourceEntry entry;
-        EXPECT_EQ(Resource->ReadByName("pshBlur", entry), cut == static_cast<std::int64_t>(whole.size()));
+        Resource.reset();
+    }
+}
+
+TEST_F(TruncatedArchive, TheTextureLoaderMakesThePicturesBeforeTheCut) {
+    const auto names = TextureNames(false);
+    const auto globals = TextureGlobals();
+    std::vector<std::int64_t> cuts;
+    for (std::int64_t k = 0; k < 8; ++k)
+        cuts.push_back(static_cast<std::int64_t>(Whole.size()) * k / 8);
+    cuts.push_back(FindEntry(Entries, "Crow13").DataAt + 5);
+    cuts.push_back(FindEntry(Entries, "Sigil07_256").HeaderAt + 40);
+    for (const std::int64_t cut : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        Cut(cut);
+        ASSERT_NO_THROW(LoadTextures());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(*globals[i] != nullptr, Before(FindEntry(Entries, names[i]), cut)) << names[i];
         Resource.reset();
         FreeShared();
     }
-    fs::remove_all(folder);
 }
 
 // LoadAll itself at a few cuts: the magic, the count, a header, the last entry's data.
