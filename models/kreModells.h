@@ -212,6 +212,29 @@ public:
     std::int32_t EdgeCount = 0;
     bool Enabled = false;
     D3DXVECTOR3 LightDirection;
+
+private:
+    // Where each listed edge sits in Edges, by its unordered pair, so that AddEdge finds an edge
+    // in constant time instead of scanning the list: open addressing with linear probing. A slot
+    // belongs to the table only while its stamp is the current one, so starting afresh costs
+    // nothing; the table follows EdgeCount and is rebuilt from Edges whenever the count was
+    // changed behind its back.
+    struct TEdgeSlot {
+        std::uint32_t Stamp = 0;
+        std::uint32_t Position = 0;
+    };
+    std::vector<TEdgeSlot> EdgeSlots;
+    std::uint32_t EdgeStamp = 0;
+    std::int32_t IndexedEdgeCount = 0;
+
+    std::size_t HomeSlot(std::uint16_t A, std::uint16_t B) const;
+    bool SlotUsed(std::size_t Slot) const { return EdgeSlots[Slot].Stamp == EdgeStamp; }
+    // The slot holding the edge at Position (which must be listed).
+    std::size_t SlotOfPosition(std::int32_t Position) const;
+    void InsertSlot(std::int32_t Position);
+    void EraseSlot(std::size_t Slot);
+    // Forgets every slot and indexes the listed edges again, with room for at least Room edges.
+    void RebuildEdgeIndex(std::size_t Room);
 };
 
 // The one shadow volume; the engine creates it right after the device and frees it before.

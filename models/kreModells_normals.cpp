@@ -53,21 +53,25 @@ void ComputeSmoothedNormals(std::span<TModelVertex> Vertices, std::span<const st
         FaceNormals[Face] = Normalised(Cross(Subtract(P2, P1), Subtract(P0, P1)));
     }
 
-    // For every corner, the mean of the normals of all corners that name the same vertex, in
-    // index-list order (a face that uses a vertex twice counts twice). This scans the whole list
-    // once per corner; the production's largest terrain has 5400 corners.
+    // For every vertex, the mean of the normals of all corners that name it, summed in
+    // index-list order (a face that uses a vertex twice counts twice); one pass sums, a second
+    // writes the mean to every named vertex.
+    // Signed 16-bit indices reach the first 32768 vertices only.
+    const std::size_t Reach = std::min<std::size_t>(Vertices.size(), 32768);
+    std::vector<TVec> Sums(Reach);
+    std::vector<std::int32_t> Counts(Reach, 0);
     for (std::size_t K = 0; K < CornerCount; ++K) {
         const std::int16_t V = Indices[K];
         if (!Valid(V)) continue;
-        TVec Sum;
-        std::int32_t Count = 0;
-        for (std::size_t Other = 0; Other < CornerCount; ++Other) {
-            if (Indices[Other] != V) continue;
-            const TVec& N = FaceNormals[Other / 3];
-            Sum.X += N.X, Sum.Y += N.Y, Sum.Z += N.Z;
-            ++Count;
-        }
-        const float Divisor = static_cast<float>(Count);
+        const TVec& N = FaceNormals[K / 3];
+        TVec& Sum = Sums[V];
+        Sum.X += N.X, Sum.Y += N.Y, Sum.Z += N.Z;
+        ++Counts[V];
+    }
+    for (std::size_t V = 0; V < Reach; ++V) {
+        if (Counts[V] == 0) continue;
+        const float Divisor = static_cast<float>(Counts[V]);
+        const TVec& Sum = Sums[V];
         const TVec Normal = Normalised({Sum.X / Divisor, Sum.Y / Divisor, Sum.Z / Divisor});
         TModelVertex& Vertex = Vertices[V];
         Vertex.NX = Normal.X, Vertex.NY = Normal.Y, Vertex.NZ = Normal.Z;

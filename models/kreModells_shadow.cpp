@@ -61,7 +61,8 @@ void TShadowVolume::BuildVolume(TkreV3D& Obj) {
     D3DVERTEXBUFFER_DESC Desc{};
     if (!Buffer || FAILED(Buffer->GetDesc(&Desc))) return;
     void* Data = nullptr;
-    if (FAILED(Buffer->Lock(0, 0, &Data, 0))) return;
+    // Read-only: the caster's buffer is not written, so unlocking it uploads nothing.
+    if (FAILED(Buffer->Lock(0, 0, &Data, D3DLOCK_READONLY))) return;
     // Positions are the first 12 bytes of each 32-byte vertex; the index buffer is not used.
     const std::span<const TModelVertex> Positions(static_cast<const TModelVertex*>(Data),
                                                   Desc.Size / sizeof(TModelVertex));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -121,4 +122,136 @@ TEST(ShadowVolume, LargeCastersKeepEveryEdgeAndLaterBuildsReuseTheRoom) {
     EXPECT_EQ(Volume.Vertices.data(), Room);
     EXPECT_EQ(Volume.Edges.data(), EdgeRoom);
     EXPECT_EQ(Volume.VertexCount, 24);
+}
+
+namespace {
+
+// The silhouette by its definition: every lit face toggles its three edges in a list that is
+// searched from its start, a found pair being replaced by the last one.
+struct PlainSilhouette {
+    std::vector<std::pair<int, int>> Edges;
+
+    void Toggle(int A, int B) {
+        for (std::size_t I = 0; I < Edges.size(); ++I) {
+            if (Edges[I] == std::pair{A, B} || Edges[I] == std::pair{B, A}) {
+                Edges[I] = Edges.back();
+                Edges.pop_back();
+                return;
+            }
+        }
+        Edges.emplace_back(A, B);
+    }
+
+    void Build(const std::vector<TModelVertex>& Vs, D3DPRIMITIVETYPE Type, int Faces, const D3DVECTOR& L) {
+        Edges.clear();
+        for (int P = 0; P < Faces; ++P) {
+            int I0 = P, I1 = P + 1, I2 = P + 2;
+            if (Type == D3DPT_TRIANGLELIST)
+                I0 = 3 * P, I1 = I0 + 1, I2 = I0 + 2;
+            else if (P % 2 == 1)
+                std::swap(I0, I2);
+            const TModelVertex &P0 = Vs[I0], &P1 = Vs[I1], &P2 = Vs[I2];
+            const float AX = P2.X - P1.X, AY = P2.Y - P1.Y, AZ = P2.Z - P1.Z;
+            const float BX = P1.X - P0.X, BY = P1.Y - P0.Y, BZ = P1.Z - P0.Z;
+            const float NX = AY * BZ - AZ * BY, NY = AZ * BX - AX * BZ, NZ = AX * BY - AY * BX;
+            if (NX * L.x + NY * L.y + NZ * L.z >= 0) {
+                Toggle(I0, I1);
+                Toggle(I1, I2);
+                Toggle(I2, I0);
+            }
+        }
+    }
+};
+
+std::vector<TModelVertex> Shape(TcvnObject& Obj, TShapeLayout (TcvnObject::*Layout)() const,
+                                void (TcvnObject::*Write)(std::span<TModelVertex>) const) {
+    std::vector<TModelVertex> Vs(static_cast<std::size_t>((Obj.*Layout)().VertexCount));
+    (Obj.*Write)(Vs);
+    return Vs;
+}
+
+} // namespace
+
+TEST(ShadowVolume, SilhouetteOfShapesIsTheDefinitionsEdgeForEdge) {
+    TcvnObject Box(nullptr), Sphere(nullptr), Cylinder(nullptr), Lathe(nullptr), Plane(nullptr);
+    Box.Param1 = 1, Box.Param2 = 2, Box.Param3 = 0.5f;
+    Sphere.Param1 = 12, Sphere.Param2 = 24, Sphere.Param3 = Sphere.Param4 = Sphere.Param5 = 0.7f;
+    Cylinder.Param1 = 16, Cylinder.Param2 = Cylinder.Param3 = 0.3f, Cylinder.Param4 = 2, Cylinder.Param5 = 3;
+    Cylinder.Capped = true;
+    Lathe.Param1 = 6, Lathe.Param2 = 10;
+    for (int I = 0; I < 6; ++I)
+        Lathe.Profile[static_cast<std::size_t>(I)] = {0.2f + 0.1f * static_cast<float>(I % 3), 0.3f,
+                                                      0.25f * static_cast<float>(I)};
+    Plane.Param1 = Plane.Param2 = 2, Plane.Param3 = 8, Plane.Param4 = 6;
+    struct Case {
+        const char* Name;
+        std::vector<TModelVertex> Vertices;
+        D3DPRIMITIVETYPE Type;
+    };
+    const Case Cases[] = {
+        {"box", Shape(Box, &TcvnObject::BoxLayout, &TcvnObject::WriteBox), D3DPT_TRIANGLELIST},
+        {"sphere", Shape(Sphere, &TcvnObject::SphereLayout, &TcvnObject::WriteSphere), D3DPT_TRIANGLESTRIP},
+        {"capped cylinder", Shape(Cylinder, &TcvnObject::CylinderLayout, &TcvnObject::WriteCylinder),
+         D3DPT_TRIANGLESTRIP},
+        {"lathe", Shape(Lathe, &TcvnObject::LatheLayout, &TcvnObject::WriteLathe), D3DPT_TRIANGLESTRIP},
+        {"plane", Shape(Plane, &TcvnObject::PlaneLayout, &TcvnObject::WritePlane), D3DPT_TRIANGLELIST},
+        {"sphere read as a list", Shape(Sphere, &TcvnObject::SphereLayout, &TcvnObject::WriteSphere),
+         D3DPT_TRIANGLELIST},
+    };
+    const D3DVECTOR Lights[] = {{-0.17365f, -1, 0.98481f}, {-1, -1, 0}, {0, 1, 0}, {0.3f, 0.2f, -2}};
+    // One volume for every build: its room and edge table carry over from caster to caster.
+    TShadowVolume Volume(nullptr);
+    for (const Case& C : Cases) {
+        const int Faces = C.Type == D3DPT_TRIANGLELIST ? static_cast<int>(C.Vertices.size() / 3)
+                                                       : static_cast<int>(C.Vertices.size()) - 2;
+        for (const D3DVECTOR& L : Lights) {
+            const std::string Name = std::string(C.Name) + " lit from (" + std::to_string(L.x) + ", " +
+                                     std::to_string(L.y) + ", " + std::to_string(L.z) + ")";
+            PlainSilhouette Plain;
+            Plain.Build(C.Vertices, C.Type, Faces, L);
+            Volume.BuildVolumeFrom(C.Vertices, C.Type, Faces, L);
+            ASSERT_EQ(EdgesOf(Volume), Plain.Edges) << Name;
+            ASSERT_EQ(Volume.VertexCount, 6 * static_cast<int>(Plain.Edges.size())) << Name;
+            // The extruded positions follow the edges: the first edge's quad and the last position.
+            if (Plain.Edges.empty()) continue;
+            const TModelVertex& A = C.Vertices[static_cast<std::size_t>(Plain.Edges.front().first)];
+            ExpectAt(Volume.Vertices[0], A.X, A.Y, A.Z);
+            const TModelVertex& Last = C.Vertices[static_cast<std::size_t>(Plain.Edges.back().first)];
+            ExpectAt(Volume.Vertices[static_cast<std::size_t>(Volume.VertexCount - 1)], Last.X + 10 * L.x,
+                     Last.Y + 10 * L.y, Last.Z + 10 * L.z);
+        }
+    }
+}
+
+TEST(ShadowVolume, ToggledEdgesFollowTheListDefinitionStepByStep) {
+    // Few distinct indices, so most additions find their edge and remove it again: the table's
+    // removals (and the last pair taking the freed place) are exercised thousands of times.
+    const struct {
+        const char* Name;
+        int Indices;
+        int Steps;
+    } Cases[] = {{"6 indices", 6, 2000}, {"40 indices", 40, 6000}, {"wide indices", 65536, 4000}};
+    for (const auto& C : Cases) {
+        TShadowVolume Volume(nullptr);
+        PlainSilhouette Plain;
+        std::uint32_t State = 12345;
+        auto Next = [&] {
+            State = State * 1103515245u + 12345u;
+            return static_cast<int>((State >> 8) % static_cast<std::uint32_t>(C.Indices));
+        };
+        for (int Step = 0; Step < C.Steps; ++Step) {
+            const int A = Next();
+            int B = Next();
+            if (B == A) B = (A + 1) % C.Indices;
+            // Wide cases reuse a small set of edges now and then, so they are removed too.
+            const bool Repeat = C.Indices > 1000 && Step % 3 == 2 && !Plain.Edges.empty();
+            const auto Edge =
+                Repeat ? Plain.Edges[static_cast<std::size_t>(Step) % Plain.Edges.size()] : std::pair{A, B};
+            const bool Swap = Step % 2 == 1;
+            const int X = Swap ? Edge.second : Edge.first, Y = Swap ? Edge.first : Edge.second;
+            Plain.Toggle(X, Y);
+            Volume.AddEdge(static_cast<std::uint16_t>(X), static_cast<std::uint16_t>(Y));
+            ASSERT_EQ(EdgesOf(Volume), Plain.Edges) << C.Name << " step " << Step;
+        }
+    }
 }
