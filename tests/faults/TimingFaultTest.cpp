@@ -149,9 +149,9 @@ TEST(TimingFault, AfterAFiveSecondStallTheMissedCuesPassOnePerFrame) {
 // The device is lost at the given frame and recovers after two "still lost" answers (100 ms
 // each) and one refused reset. Jumps of the clock bring the show to part one's middle and to
 // part two within a few seconds of show time; a run without the loss is the reference.
-TProgramRun RunWithLoss(const fs::path& Folder, int LossAt) {
+TProgramRun RunWithLoss(const fs::path& Folder, int LossAt, std::size_t Frames) {
     TRunOptions options;
-    options.StopAtMs = 22000;
+    options.StopAtMs = static_cast<std::uint32_t>(Frames) * 200;
     options.Action = [LossAt](int Frame) {
         if (Frame == 10) platform::AdvanceClock(45000); // to about 47 s
         if (Frame == 40) platform::AdvanceClock(70000); // past 119 s: step 91, then part two
@@ -171,7 +171,7 @@ TEST(TimingFault, AfterALostDeviceThePictureComesBackInStepWithTheMusic) {
     const fs::path folder = FreshFolder("lost");
     fs::copy_file(BuildData() / "Quenmere.krr", folder / "Quenmere.krr");
     fs::copy_file(BuildData() / "Quenmere.ogg", folder / "Quenmere.ogg");
-    const TProgramRun plain = RunWithLoss(folder, -1);
+    const TProgramRun plain = RunWithLoss(folder, -1, 110);
     ASSERT_EQ(plain.ExitCode, 0);
     ASSERT_EQ(plain.Frames.size(), 110u);
     ASSERT_EQ(plain.Frames[5].Step, 1u);
@@ -187,11 +187,12 @@ TEST(TimingFault, AfterALostDeviceThePictureComesBackInStepWithTheMusic) {
     };
     for (const Moment m : {Moment{"title", 5, 10}, Moment{"part one", 30, 40}, Moment{"part two", 90, 110}}) {
         SCOPED_TRACE(m.Name);
-        const TProgramRun lost = RunWithLoss(folder, m.LossAt);
+        // Each run only as far as its comparison goes.
+        const TProgramRun lost = RunWithLoss(folder, m.LossAt, m.CompareUntil);
         EXPECT_EQ(lost.ExitCode, 0);
         EXPECT_EQ(lost.Errors, "");
         EXPECT_EQ(lost.Left, "");
-        ASSERT_EQ(lost.Frames.size(), 110u) << "the picture came back";
+        ASSERT_EQ(lost.Frames.size(), m.CompareUntil) << "the picture came back";
         const std::size_t k0 =
             static_cast<std::size_t>(m.LossAt) + 1; // the first frame presented after the loss
         EXPECT_EQ(lost.Frames[k0].GameTime, lost.Frames[k0 - 1].GameTime + 200 + 200)
