@@ -42,6 +42,19 @@ int BytesPerTexel(D3DFORMAT format) {
 }
 
 void EncodeRow(D3DFORMAT format, const std::uint32_t* argb, std::size_t count, std::uint8_t* out) {
+    // The pictures' own layout, and the same with alpha forced opaque, are most textures: those
+    // rows are copied whole rather than texel by texel through the format switch.
+    if (format == D3DFMT_A8R8G8B8) {
+        std::memcpy(out, argb, count * sizeof(std::uint32_t));
+        return;
+    }
+    if (format == D3DFMT_X8R8G8B8) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t value = argb[i] | 0xFF000000u;
+            std::memcpy(out + i * sizeof(value), &value, sizeof(value));
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t p = argb[i];
         const std::uint32_t a = Channel(p, 24), r = Channel(p, 16), g = Channel(p, 8), b = Channel(p, 0);
@@ -98,22 +111,23 @@ std::vector<std::uint32_t> BoxFilterHalf(const std::vector<std::uint32_t>& pixel
     halfWidth = std::max(1u, width / 2);
     halfHeight = std::max(1u, height / 2);
     std::vector<std::uint32_t> half(std::size_t(halfWidth) * halfHeight);
-    for (UINT y = 0; y < halfHeight; ++y)
+    // Two channels at a time in 16-bit lanes: four 8-bit values and the rounding 2 stay below
+    // 1024, so no lane carries into the next and each channel is (sum + 2) / 4 exactly.
+    constexpr std::uint32_t Lanes = 0x00FF00FFu, Round = 0x00020002u;
+    for (UINT y = 0; y < halfHeight; ++y) {
+        const UINT y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+        const std::uint32_t* row0 = pixels.data() + std::size_t(y0) * width;
+        const std::uint32_t* row1 = pixels.data() + std::size_t(y1) * width;
+        std::uint32_t* out = half.data() + std::size_t(y) * halfWidth;
         for (UINT x = 0; x < halfWidth; ++x) {
             const UINT x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
-            const UINT y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
-            const std::uint32_t texels[4] = {
-                pixels[std::size_t(y0) * width + x0], pixels[std::size_t(y0) * width + x1],
-                pixels[std::size_t(y1) * width + x0], pixels[std::size_t(y1) * width + x1]};
-            std::uint32_t result = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                std::uint32_t sum = 2; // rounds the average to nearest
-                for (std::uint32_t t : texels)
-                    sum += Channel(t, shift);
-                result |= (sum / 4) << shift;
-            }
-            half[std::size_t(y) * halfWidth + x] = result;
+            const std::uint32_t t0 = row0[x0], t1 = row0[x1], t2 = row1[x0], t3 = row1[x1];
+            const std::uint32_t blueRed = (t0 & Lanes) + (t1 & Lanes) + (t2 & Lanes) + (t3 & Lanes) + Round;
+            const std::uint32_t greenAlpha =
+                ((t0 >> 8) & Lanes) + ((t1 >> 8) & Lanes) + ((t2 >> 8) & Lanes) + ((t3 >> 8) & Lanes) + Round;
+            out[x] = ((blueRed >> 2) & Lanes) | (((greenAlpha >> 2) & Lanes) << 8);
         }
+    }
     return half;
 }
 
