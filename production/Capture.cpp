@@ -5,44 +5,16 @@
 #include "d3d9/FrameHook.h"
 #include "engine/kreEngine.h"
 #include "win32/Platform.h"
+#include "win32/QuitSignals.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <set>
 
 namespace {
-
-// Set by Ctrl+C; the capture looks at it after each frame, so the frame being drawn is still
-// completed and written, and the output is closed properly.
-volatile std::sig_atomic_t InterruptRequested = 0;
-
-extern "C" void OnInterrupt(int) {
-    InterruptRequested = 1;
-}
-
-// Installs the Ctrl+C handler for the capture's lifetime. A second Ctrl+C ends the program
-// at once, the usual way out of a capture that does not stop.
-class InterruptHandler {
-public:
-    InterruptHandler() {
-        InterruptRequested = 0;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(SIGINT, &action, &Previous);
-    }
-    ~InterruptHandler() { sigaction(SIGINT, &Previous, nullptr); }
-    InterruptHandler(const InterruptHandler&) = delete;
-    InterruptHandler& operator=(const InterruptHandler&) = delete;
-
-private:
-    struct sigaction Previous {};
-};
 
 // The back ends of a capture, put back as they were when the capture ends.
 class CaptureBackends {
@@ -160,7 +132,8 @@ private:
         // The sound the frame covers goes to the sink before the next frame's picture.
         platform::PumpAudio();
         Progress.Update(Report.Frames, Report.ShowMs);
-        if (InterruptRequested) {
+        // Ctrl+C or SIGTERM: the frame just drawn is written, then the capture ends.
+        if (platform::QuitSignal() != 0) {
             Report.Interrupted = true;
             Stop();
         } else if (Settings.StopAtMs != 0 && Report.ShowMs >= Settings.StopAtMs) {
@@ -259,12 +232,14 @@ int RunCapture(capture::FrameSink& Sink, const TCaptureSettings& Settings, const
     int exitCode = 0;
     TCaptureReport report;
     {
-        InterruptHandler interrupts;
+        platform::QuitSignals quitSignals; // also when the capture runs inside a program of its own
         CaptureBackends backends;
         TCapture capture(Sink, Settings);
         exitCode = Show();
         capture.Close();
         report = capture.Report;
+        // A signal between two frames closes the window before a frame could notice it.
+        if (platform::QuitSignal() != 0) report.Interrupted = true;
         report.EndedByItself = exitCode == 0 && !capture.StoppedByCapture();
 
         capture::SummaryFigures summary;
@@ -285,7 +260,7 @@ int RunCapture(capture::FrameSink& Sink, const TCaptureSettings& Settings, const
             PrintError("capture interrupted: " + Settings.Out + " holds the " +
                        std::to_string(report.FramesWritten) + " frames rendered until then (" +
                        capture::FormatShowTime(report.ShowMs, 2) + ")");
-            exitCode = 130;
+            exitCode = 128 + platform::QuitSignal();
         } else if (const auto unreached = capture.Unreached(); exitCode == 0 && !unreached.empty()) {
             PrintError(Settings.Out + ": the show ended at " + capture::FormatShowTime(report.ShowMs, 3) +
                        ", before the frames at " + JoinTimes(unreached, Settings.Fps));

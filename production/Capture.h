@@ -38,7 +38,7 @@ struct TCaptureReport {
     std::uint64_t Bytes = 0;        // size of the output
     double Seconds = 0;             // real time from the first frame to the end (loading excluded)
     bool EndedByItself = false;     // the show quit on its own
-    bool Interrupted = false;       // Ctrl+C
+    bool Interrupted = false;       // Ctrl+C or SIGTERM
     std::string Error;
 };
 
@@ -59,8 +59,9 @@ using TCaptureShow = std::function<int()>;
 
 // Opens the output Settings.Out names, runs Show with the capture's back ends and closes the
 // output. Answers the exit code: Show's, or 1 when the output failed (the message names the
-// file and the reason), 2 for settings that cannot be captured, 130 after Ctrl+C (the output
-// then holds every frame rendered until then and is complete and playable).
+// file and the reason), 2 for settings that cannot be captured, 128 + the signal after Ctrl+C
+// (130) or SIGTERM (143) (the output then holds every frame rendered until then and is complete
+// and playable).
 int RunCapture(const TCaptureSettings& Settings, const TCaptureShow& Show, TCaptureReport* Report = nullptr);
 
 // The same into a sink of the caller's (a null sink for measurement, a test's sink); it is

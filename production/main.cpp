@@ -11,6 +11,7 @@
 #include "engine/kreGlobals.h"
 #include "bass/BassPlatform.h"
 #include "win32/Platform.h"
+#include "win32/QuitSignals.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -68,6 +69,11 @@ int main(int argc, char** argv) {
         std::printf("quenmere %s\n", QUEN_VERSION);
         return 0;
     }
+    // From here on SIGINT and SIGTERM end the program as the close box does: the shutdown runs
+    // (the desktop's mode comes back, a capture's output is finished) and the exit code is
+    // 128 + the signal.
+    platform::QuitSignals quitSignals;
+
     // Opened before the data folder is entered, so FILE is relative to where the program started.
     if (!line.Trace.empty() && !OpenTrace(line.Trace)) {
         std::fprintf(stderr, "quenmere: %s: %s\n", line.Trace.c_str(), std::strerror(errno));
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
         if (!EnterDataFolder(line, argv[0])) return 2;
         const int exitCode = RunSceneDump(out);
         platform::ShutdownWin32();
-        return exitCode;
+        return platform::ExitCodeAfterQuitSignal(exitCode);
     }
 
     if (capturing) {
@@ -123,7 +129,7 @@ int main(int argc, char** argv) {
         const int exitCode =
             RunCapture(capture, [&] { return EnterDataFolder(line, argv[0]) ? RunQuenmere() : 2; });
         platform::ShutdownWin32();
-        return exitCode;
+        return platform::ExitCodeAfterQuitSignal(exitCode);
     }
 
     if (line.Headless) {
@@ -140,5 +146,5 @@ int main(int argc, char** argv) {
 
     const int exitCode = RunQuenmere();
     platform::ShutdownWin32();
-    return exitCode;
+    return platform::ExitCodeAfterQuitSignal(exitCode);
 }

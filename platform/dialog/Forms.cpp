@@ -2,6 +2,7 @@
 
 #include "dialog/JpegPicture.h"
 #include "dialog/PngWriter.h"
+#include "win32/QuitSignals.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -225,6 +226,8 @@ TModalResult TForm::ShowModal() {
     bool hookRan = false;
     while (shown.Window->shown()) {
         Fl::wait(0.05);
+        // SIGINT or SIGTERM ends the dialog as its close box does.
+        if (platform::QuitSignal() != 0) Finish(shown, TModalResult::mrCancel);
         if (!hookRan && ShowHook && shown.Window->visible()) {
             hookRan = true;
             ShowHook(shown);

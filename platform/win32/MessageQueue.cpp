@@ -1,13 +1,15 @@
 // The thread's message queue. Posted messages wait in order; in the SDL back end pending SDL
 // events are turned into the Win32 messages a window would receive before each look at the
 // queue. WM_PAINT is not queued: like Win32 it is produced when the queue is empty and a
-// window needs painting, and it stays until the window is validated.
+// window needs painting, and it stays until the window is validated. A quit signal
+// (QuitSignals.h) arrives as the close box's command to every window.
 #include "win32/Platform.h"
 #include "win32/Win32Internal.h"
 
 #include <SDL.h>
 
 #include <deque>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,18 @@ void PumpSdlEvents() {
     while (SDL_PollEvent(&e)) TranslateSdlEvent(e);
 }
 
+// Done at each look at the queue, from the main thread, so the close runs where the close box's
+// would. The request waits while there is no window yet (a signal during loading): the show then
+// ends at the loop's first look.
+void DeliverQuitRequest() {
+    if (!win32::QuitRequestPending()) return;
+    const std::vector<HWND> windows = win32::AllWindows();
+    if (windows.empty()) return;
+    win32::QuitRequestDelivered();
+    for (HWND window : windows)
+        Post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
 bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
     if (window && msg.hwnd != window) return false;
     if (filterMin == 0 && filterMax == 0) return true;
@@ -136,6 +150,7 @@ bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
 // longer exist are dropped, as Win32 discards them with the window.
 bool NextMessage(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove) {
     PumpSdlEvents();
+    DeliverQuitRequest();
     auto& queue = Queue();
     for (auto it = queue.begin(); it != queue.end();) {
         if (it->hwnd && !win32::FindWindow(it->hwnd)) {

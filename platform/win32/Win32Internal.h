@@ -5,6 +5,7 @@
 #include "win32/win32.h"
 
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -33,6 +34,13 @@ Window* FindWindowBySdlId(unsigned sdlWindowId);
 SDL_Window* SdlWindow(HWND handle);
 // A visible window (the given one, or any when null) whose client area needs painting.
 HWND WindowNeedingPaint(HWND filter);
+
+// Every live window, in the order of creation.
+std::vector<HWND> AllWindows();
+
+// A quit signal (QuitSignals.h) that the message queue has not yet turned into close commands.
+bool QuitRequestPending();
+void QuitRequestDelivered();
 
 // True once SDL's video subsystem is up (initialised on the first live window).
 bool EnsureSdlVideo();

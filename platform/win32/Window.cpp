@@ -150,6 +150,13 @@ HWND WindowNeedingPaint(HWND filter) {
     return nullptr;
 }
 
+std::vector<HWND> AllWindows() {
+    std::vector<HWND> handles;
+    for (const auto& [id, w] : Windows())
+        handles.push_back(w.handle);
+    return handles;
+}
+
 void DestroyAllWindows() {
     while (!Windows().empty()) {
         HWND handle = Windows().begin()->second.handle;
