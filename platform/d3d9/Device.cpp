@@ -12,11 +12,26 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace d3d9 {
 namespace {
 
 constexpr UINT kPixelShaderRegisters = 224;
+
+// Sets the alpha byte of every R, G, B, A pixel to 255, a whole pixel at a time so that the
+// loop vectorises.
+void MakeOpaque(std::vector<std::uint8_t>& pixels) {
+    constexpr std::uint8_t kOpaque[4] = {0, 0, 0, 255};
+    std::uint32_t alpha;
+    std::memcpy(&alpha, kOpaque, sizeof alpha);
+    for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, pixels.data() + i, sizeof pixel);
+        pixel |= alpha;
+        std::memcpy(pixels.data() + i, &pixel, sizeof pixel);
+    }
+}
 
 D3DSURFACE_DESC BackBufferDesc(const D3DPRESENT_PARAMETERS& params) {
     D3DSURFACE_DESC desc{};
@@ -98,8 +113,7 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& params) {
     if (SDL_Window* sdl = win32::SdlWindow(window)) {
         if (!Params.Windowed) EnterFullScreenMode(sdl, Params);
         context = GlContext::CreateForWindow(sdl, error);
-    }
-    else
+    } else
         context = GlContext::CreateSurfaceless(error);
     if (!context) {
         SDL_Log("Direct3D device: %s", error.c_str());
@@ -315,7 +329,9 @@ void Device::OfferToFrameHook() {
     if (!platform::HasFrameHook()) return;
     const int width = static_cast<int>(Params.BackBufferWidth);
     const int height = static_cast<int>(Params.BackBufferHeight);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    // One buffer for every frame: the read overwrites all of it.
+    std::vector<std::uint8_t>& pixels = FramePixels;
+    pixels.resize(static_cast<std::size_t>(width) * height * 4);
     {
         profile::Scope wait(profile::Zone::Wait); // the read waits for every queued draw
         glBindFramebuffer(GL_READ_FRAMEBUFFER, PresentFramebuffer);
@@ -324,8 +340,7 @@ void Device::OfferToFrameHook() {
     }
     // The screen shows no alpha: a back buffer without an alpha channel hands over opaque pixels.
     if (Params.BackBufferFormat != D3DFMT_A8R8G8B8 && Params.BackBufferFormat != D3DFMT_A1R5G5B5)
-        for (std::size_t i = 3; i < pixels.size(); i += 4)
-            pixels[i] = 255;
+        MakeOpaque(pixels);
     platform::CallFrameHook(width, height, pixels.data());
 }
 
@@ -472,7 +487,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     Core->MakeCurrent();
     const HRESULT hr = Texture::Create(Core, width, height, levels, usage, format, pool, texture);
     glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
-    if (Draw) Draw->TexturesChanged(false); // creation bound the new texture on unit 0
+    if (Draw) Draw->TextureBindingsLost(); // creation bound the new texture on unit 0
     return hr;
 }
 

@@ -149,6 +149,7 @@ private:
     UINT StreamStride = 0;
     RefPtr<IDirect3DIndexBuffer9> Indices;
     RefPtr<IDirect3DPixelShader9> BoundPixelShader;
+    std::vector<std::uint8_t> FramePixels; // the frame hook's picture, kept from frame to frame
     std::vector<float> PixelShaderConstants;
     std::uint32_t NextShaderSerial = 1;
 

@@ -38,7 +38,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
     D3DMATRIX* slot = TransformSlot(State, state);
     if (!slot || !matrix) return D3DERR_INVALIDCALL;
     *slot = *matrix;
-    Draw->TransformChanged();
+    Draw->TransformChanged(state);
     return D3D_OK;
 }
 
@@ -53,7 +53,7 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* 
     D3DMATRIX* slot = TransformSlot(State, state);
     if (!slot || !matrix) return D3DERR_INVALIDCALL;
     *slot = Multiply(*matrix, *slot); // the given matrix first, as documented
-    Draw->TransformChanged();
+    Draw->TransformChanged(state);
     return D3D_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -257,6 +258,54 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string* log) {
     return shader;
 }
 
+// A GL value as GL was last told it, so that a call is sent only when the value changes. Unknown
+// after anything outside the pipeline may have touched GL (see Pipeline::InvalidateAll).
+template <typename T>
+struct Shadowed {
+    T Value{};
+    bool Known = false;
+    // True when GL must be told: the value differs from what GL has, or that is unknown.
+    bool Update(const T& value) {
+        if (Known && Value == value) return false;
+        Value = value;
+        Known = true;
+        return true;
+    }
+};
+
+struct StencilFace {
+    GLenum Func, Fail, ZFail, Pass;
+    GLint Ref;
+    GLuint Mask;
+    bool operator==(const StencilFace&) const = default;
+};
+
+// What the pipeline last sent for each piece of fixed GL state it owns.
+struct GlShadow {
+    Shadowed<bool> Blend, DepthTest, StencilTest, CullFace, PolygonOffset, Scissor;
+    Shadowed<std::array<GLenum, 4>> BlendFunc; // source, destination, source alpha, destination alpha
+    Shadowed<std::array<GLenum, 2>> BlendEquation;
+    Shadowed<D3DCOLOR> BlendColour;
+    Shadowed<DWORD> ColourMask;
+    Shadowed<GLenum> DepthFunc, CullSide, PolygonMode;
+    Shadowed<bool> DepthMask;
+    Shadowed<std::array<DWORD, 2>> Offset; // float bits: slope, bias
+    Shadowed<StencilFace> StencilFront, StencilBack;
+    Shadowed<GLuint> StencilWriteMask;
+    Shadowed<std::array<GLint, 4>> Viewport;
+    Shadowed<std::array<float, 2>> DepthRange;
+    Shadowed<GLuint> ActiveUnit;
+    std::array<Shadowed<GLuint>, kUsedStages> UnitTextures;
+    Shadowed<GLuint> VertexArray;
+};
+
+void Enable(GLenum capability, bool on) {
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
 } // namespace
 
 struct Program {
@@ -268,7 +317,34 @@ struct Program {
     GLint TexMatrix = -1, FogParams = -1, FogColour = -1, TFactor = -1, AlphaRef = -1;
     std::vector<std::pair<GLint, PixelShaderConstant>> Constants;
     // The versions of each uniform group this program last received.
-    std::uint64_t TransformSeen = 0, LightingSeen = 0, MiscSeen = 0, ViewportSeen = 0, ConstantsSeen = 0;
+    std::uint64_t WorldViewSeen = 0, ProjectionSeen = 0, TexMatricesSeen = 0, MaterialSeen = 0,
+                  LightsSeen = 0, MiscSeen = 0, ViewportSeen = 0, ConstantsSeen = 0;
+};
+
+// The vertices and indices of the …UP calls are streamed into a ring: each draw appends behind
+// the previous one and a full ring is orphaned and begun again. llvmpipe reads vertices while
+// the draw call runs, so appending never waits for the rasteriser, and the ring is allocated
+// once instead of once per draw.
+struct StreamRing {
+    GLenum Target;
+    std::size_t Capacity;
+    GLuint Name = 0;
+    std::uint64_t Serial = NewBufferSerial();
+    std::size_t Used = 0;
+
+    // Writes size bytes at the next multiple of align and answers their offset.
+    std::size_t Append(const void* data, std::size_t size, std::size_t align) {
+        std::size_t offset = (Used + align - 1) / align * align;
+        if (offset + size > Capacity) {
+            while (Capacity < size)
+                Capacity *= 2;
+            glBufferData(Target, static_cast<GLsizeiptr>(Capacity), nullptr, GL_STREAM_DRAW);
+            offset = 0;
+        }
+        glBufferSubData(Target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
+        Used = offset + size;
+        return offset;
+    }
 };
 
 struct Pipeline::Impl {
@@ -276,13 +352,22 @@ struct Pipeline::Impl {
 
     Device& Dev;
     unsigned DirtyFlags = DirtyAll;
-    std::uint64_t TransformVersion = 1, LightingVersion = 1, MiscVersion = 1, ViewportVersion = 1,
-                  ConstantsVersion = 1;
+    // Versions of each uniform group: a program sends a group only when it has not seen its
+    // current version. Lights are sent in view space, so the view matrix versions them too.
+    std::uint64_t WorldViewVersion = 1, ProjectionVersion = 1, TexMatricesVersion = 1, MaterialVersion = 1,
+                  LightsVersion = 1, MiscVersion = 1, ViewportVersion = 1, ConstantsVersion = 1;
+    // World × view and its normal matrix, computed once per version whatever the programs.
+    std::uint64_t WorldViewComputed = 0;
+    D3DMATRIX WorldView{};
+    float Normal[9] = {};
+    GlShadow Shadow;
     std::unordered_map<FixedFunctionKey, Program, FixedFunctionKeyHash> Programs;
     Program* Current = nullptr;
     FixedFunctionKey CurrentKey{};
+    Program* KeyProgram = nullptr; // the program of CurrentKey, found again only when the key changes
     GLuint VertexArray = 0;
-    GLuint UploadVertices = 0, UploadIndices = 0;
+    StreamRing UploadVertices{GL_ARRAY_BUFFER, 256 * 1024};
+    StreamRing UploadIndices{GL_ELEMENT_ARRAY_BUFFER, 64 * 1024};
     GLuint Samplers[kMaxSamplers] = {};
     unsigned SamplerDirty = 0xFFFF;
     // The vertex pointers last set: buffer, byte offset of vertex 0, stride, format.
@@ -302,6 +387,8 @@ struct Pipeline::Impl {
     void UploadUniforms(Program& p, const FixedFunctionKey& key);
     void SetVertexPointers(const VertexLayout& layout, GLuint buffer, std::uint64_t serial, std::size_t base,
                            UINT stride);
+    void BindIndices(GLuint buffer, std::uint64_t serial);
+    void ActiveUnit(GLuint unit);
     HRESULT Prepare(VertexLayout& layout);
 };
 
@@ -313,24 +400,32 @@ Pipeline::~Pipeline() {
     for (auto& [key, program] : Self->Programs)
         glDeleteProgram(program.Name);
     glDeleteVertexArrays(1, &Self->VertexArray);
-    glDeleteBuffers(1, &Self->UploadVertices);
-    glDeleteBuffers(1, &Self->UploadIndices);
+    glDeleteBuffers(1, &Self->UploadVertices.Name);
+    glDeleteBuffers(1, &Self->UploadIndices.Name);
     glDeleteSamplers(static_cast<GLsizei>(kMaxSamplers), Self->Samplers);
 }
 
 void Pipeline::Impl::Build() {
     glGenVertexArrays(1, &VertexArray);
     glBindVertexArray(VertexArray);
-    glGenBuffers(1, &UploadVertices);
-    glGenBuffers(1, &UploadIndices);
+    glGenBuffers(1, &UploadVertices.Name);
+    glBindBuffer(GL_ARRAY_BUFFER, UploadVertices.Name);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(UploadVertices.Capacity), nullptr, GL_STREAM_DRAW);
+    glGenBuffers(1, &UploadIndices.Name);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, UploadIndices.Name);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(UploadIndices.Capacity), nullptr,
+                 GL_STREAM_DRAW);
     glGenSamplers(static_cast<GLsizei>(kMaxSamplers), Samplers);
+    // Each unit keeps its own sampler object for good; only the objects' parameters change.
+    for (GLuint i = 0; i < kMaxSamplers; ++i)
+        glBindSampler(i, Samplers[i]);
 }
 
 void Pipeline::RenderStateChanged(DWORD state) {
     Self->DirtyFlags |= GroupOf(state);
     switch (state) {
     case D3DRS_AMBIENT:
-        ++Self->LightingVersion;
+        ++Self->LightsVersion;
         break;
     case D3DRS_FOGCOLOR:
     case D3DRS_FOGSTART:
@@ -344,16 +439,29 @@ void Pipeline::RenderStateChanged(DWORD state) {
         break;
     }
 }
-void Pipeline::TransformChanged() {
-    ++Self->TransformVersion;
-    ++Self->LightingVersion; // lights are sent in view space
+void Pipeline::TransformChanged(D3DTRANSFORMSTATETYPE which) {
+    switch (which) {
+    case D3DTS_WORLD:
+        ++Self->WorldViewVersion;
+        break;
+    case D3DTS_VIEW:
+        ++Self->WorldViewVersion;
+        ++Self->LightsVersion; // lights are sent in view space
+        break;
+    case D3DTS_PROJECTION:
+        ++Self->ProjectionVersion;
+        break;
+    default:
+        ++Self->TexMatricesVersion;
+        break;
+    }
 }
 void Pipeline::LightingChanged() {
-    ++Self->LightingVersion;
+    ++Self->LightsVersion;
     Self->DirtyFlags |= DirtyKey;
 }
 void Pipeline::MaterialChanged() {
-    ++Self->LightingVersion;
+    ++Self->MaterialVersion;
 }
 void Pipeline::StagesChanged() {
     Self->DirtyFlags |= DirtyKey;
@@ -375,9 +483,15 @@ void Pipeline::PixelShaderChanged() {
     ++Self->ConstantsVersion;
     Self->DirtyFlags |= DirtyKey;
 }
+void Pipeline::TextureBindingsLost() {
+    Self->DirtyFlags |= DirtyTextures;
+    Self->Shadow.ActiveUnit.Known = false;
+    for (auto& unit : Self->Shadow.UnitTextures)
+        unit.Known = false;
+}
 void Pipeline::InvalidateAll() {
     Self->DirtyFlags = DirtyAll;
-    Self->SamplerDirty = 0xFFFF;
+    Self->Shadow = GlShadow{};
     Self->BoundBuffer = 0;
     Self->BoundBase = ~std::size_t{0};
     Self->BoundIndices = 0;
@@ -543,25 +657,36 @@ void Pipeline::Impl::UploadUniforms(Program& p, const FixedFunctionKey& key) {
         glUniform4f(p.PixelOffset, 2.0f * kPixelCentreShift / w, 2.0f * kPixelCentreShift / h,
                     kPixelCentreShift, 0);
     }
-    if (p.TransformSeen != TransformVersion) {
-        p.TransformSeen = TransformVersion;
-        // Direct3D's row-major matrices go in as they are: GLSL reads them transposed, and
-        // M^T * v is Direct3D's v × M.
-        const D3DMATRIX worldView = Multiply(s.World, s.View);
-        glUniformMatrix4fv(p.WorldView, 1, GL_FALSE, &worldView._11);
+    // Direct3D's row-major matrices go in as they are: GLSL reads them transposed, and
+    // M^T * v is Direct3D's v × M.
+    if (p.WorldViewSeen != WorldViewVersion) {
+        p.WorldViewSeen = WorldViewVersion;
+        if (WorldViewComputed != WorldViewVersion) {
+            WorldViewComputed = WorldViewVersion;
+            WorldView = Multiply(s.World, s.View);
+            NormalMatrix(WorldView, Normal);
+        }
+        glUniformMatrix4fv(p.WorldView, 1, GL_FALSE, &WorldView._11);
+        if (p.NormalMatrix >= 0) glUniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, Normal);
+    }
+    if (p.ProjectionSeen != ProjectionVersion) {
+        p.ProjectionSeen = ProjectionVersion;
         glUniformMatrix4fv(p.Projection, 1, GL_FALSE, &s.Projection._11);
-        float normal[9];
-        NormalMatrix(worldView, normal);
-        glUniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, normal);
+    }
+    if (p.TexMatricesSeen != TexMatricesVersion) {
+        p.TexMatricesSeen = TexMatricesVersion;
         if (p.TexMatrix >= 0)
             glUniformMatrix4fv(p.TexMatrix, kUsedStages, GL_FALSE, &s.TextureMatrices[0]._11);
     }
-    if (key.Lighting && p.LightingSeen != LightingVersion) {
-        p.LightingSeen = LightingVersion;
+    if (key.Lighting && p.MaterialSeen != MaterialVersion) {
+        p.MaterialSeen = MaterialVersion;
         const D3DMATERIAL9& m = s.Material;
         glUniform4fv(p.MatDiffuse, 1, &m.Diffuse.r);
         glUniform4fv(p.MatAmbient, 1, &m.Ambient.r);
         glUniform4fv(p.MatEmissive, 1, &m.Emissive.r);
+    }
+    if (key.Lighting && p.LightsSeen != LightsVersion) {
+        p.LightsSeen = LightsVersion;
         float ambient[4];
         Colour(rs[D3DRS_AMBIENT], ambient);
         glUniform4fv(p.Ambient, 1, ambient);
@@ -644,9 +769,11 @@ void Pipeline::Impl::UploadUniforms(Program& p, const FixedFunctionKey& key) {
 
 void Pipeline::Impl::ApplyFixedState() {
     const auto& rs = Dev.State.RenderStates;
+    GlShadow& gl = Shadow;
     if (DirtyFlags & DirtyBlend) {
-        if (rs[D3DRS_ALPHABLENDENABLE]) {
-            glEnable(GL_BLEND);
+        const bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+        if (gl.Blend.Update(blend)) Enable(GL_BLEND, blend);
+        if (blend) {
             DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
             if (src == D3DBLEND_BOTHSRCALPHA) {
                 src = D3DBLEND_SRCALPHA;
@@ -655,105 +782,99 @@ void Pipeline::Impl::ApplyFixedState() {
                 src = D3DBLEND_INVSRCALPHA;
                 dst = D3DBLEND_SRCALPHA;
             }
-            if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
-                glBlendFuncSeparate(BlendFactor(src), BlendFactor(dst), BlendFactor(rs[D3DRS_SRCBLENDALPHA]),
-                                    BlendFactor(rs[D3DRS_DESTBLENDALPHA]));
-                glBlendEquationSeparate(BlendEquation(rs[D3DRS_BLENDOP]),
-                                        BlendEquation(rs[D3DRS_BLENDOPALPHA]));
-            } else {
-                glBlendFunc(BlendFactor(src), BlendFactor(dst));
-                glBlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
+            // Without separate alpha blending alpha blends as the colour does.
+            const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+            const std::array<GLenum, 4> func = {BlendFactor(src), BlendFactor(dst),
+                                                BlendFactor(separate ? rs[D3DRS_SRCBLENDALPHA] : src),
+                                                BlendFactor(separate ? rs[D3DRS_DESTBLENDALPHA] : dst)};
+            if (gl.BlendFunc.Update(func)) glBlendFuncSeparate(func[0], func[1], func[2], func[3]);
+            const std::array<GLenum, 2> equation = {
+                BlendEquation(rs[D3DRS_BLENDOP]),
+                BlendEquation(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP])};
+            if (gl.BlendEquation.Update(equation)) glBlendEquationSeparate(equation[0], equation[1]);
+            if (gl.BlendColour.Update(rs[D3DRS_BLENDFACTOR])) {
+                float f[4];
+                Colour(rs[D3DRS_BLENDFACTOR], f);
+                glBlendColor(f[0], f[1], f[2], f[3]);
             }
-            float f[4];
-            Colour(rs[D3DRS_BLENDFACTOR], f);
-            glBlendColor(f[0], f[1], f[2], f[3]);
-        } else {
-            glDisable(GL_BLEND);
         }
-        const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
-        glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
-                    mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
+        const DWORD mask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
+        if (gl.ColourMask.Update(mask))
+            glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
+                        mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
     }
     if (DirtyFlags & DirtyDepth) {
         // Without a depth buffer GL's depth test passes everything, as Direct3D's does.
-        if (rs[D3DRS_ZENABLE]) {
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
-        glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+        const bool test = rs[D3DRS_ZENABLE] != 0;
+        if (gl.DepthTest.Update(test)) Enable(GL_DEPTH_TEST, test);
+        if (test && gl.DepthFunc.Update(CompareFunc(rs[D3DRS_ZFUNC]))) glDepthFunc(gl.DepthFunc.Value);
+        const bool write = rs[D3DRS_ZWRITEENABLE] != 0;
+        if (gl.DepthMask.Update(write)) glDepthMask(write ? GL_TRUE : GL_FALSE);
         const float bias = FloatFromBits(rs[D3DRS_DEPTHBIAS]);
         const float slope = FloatFromBits(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
-        if (bias != 0.0f || slope != 0.0f) {
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glEnable(GL_POLYGON_OFFSET_LINE);
-            // Direct3D's bias is in depth units; GL's units are steps of the 24-bit buffer.
-            glPolygonOffset(slope, bias * 16777215.0f);
-        } else {
-            glDisable(GL_POLYGON_OFFSET_FILL);
-            glDisable(GL_POLYGON_OFFSET_LINE);
+        const bool offset = bias != 0.0f || slope != 0.0f;
+        if (gl.PolygonOffset.Update(offset)) {
+            Enable(GL_POLYGON_OFFSET_FILL, offset);
+            Enable(GL_POLYGON_OFFSET_LINE, offset);
         }
+        // Direct3D's bias is in depth units; GL's units are steps of the 24-bit buffer.
+        if (offset && gl.Offset.Update({rs[D3DRS_SLOPESCALEDEPTHBIAS], rs[D3DRS_DEPTHBIAS]}))
+            glPolygonOffset(slope, bias * 16777215.0f);
     }
     if (DirtyFlags & DirtyStencil) {
-        if (rs[D3DRS_STENCILENABLE]) {
-            glEnable(GL_STENCIL_TEST);
+        const bool test = rs[D3DRS_STENCILENABLE] != 0;
+        if (gl.StencilTest.Update(test)) Enable(GL_STENCIL_TEST, test);
+        if (test) {
             const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
             const GLuint mask = rs[D3DRS_STENCILMASK];
             // Direct3D's test is (ref & mask) FUNC (stencil & mask), GL's is the same.
-            glStencilFuncSeparate(GL_FRONT, CompareFunc(rs[D3DRS_STENCILFUNC]), ref, mask);
-            glStencilOpSeparate(GL_FRONT, StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
-                                StencilOp(rs[D3DRS_STENCILPASS]));
+            const StencilFace front = {CompareFunc(rs[D3DRS_STENCILFUNC]),
+                                       StencilOp(rs[D3DRS_STENCILFAIL]),
+                                       StencilOp(rs[D3DRS_STENCILZFAIL]),
+                                       StencilOp(rs[D3DRS_STENCILPASS]),
+                                       ref,
+                                       mask};
             // GL's back faces are Direct3D's counter-clockwise ones, which the CCW_ states
             // govern in two-sided mode.
-            if (rs[D3DRS_TWOSIDEDSTENCILMODE]) {
-                glStencilFuncSeparate(GL_BACK, CompareFunc(rs[D3DRS_CCW_STENCILFUNC]), ref, mask);
-                glStencilOpSeparate(GL_BACK, StencilOp(rs[D3DRS_CCW_STENCILFAIL]),
-                                    StencilOp(rs[D3DRS_CCW_STENCILZFAIL]),
-                                    StencilOp(rs[D3DRS_CCW_STENCILPASS]));
-            } else {
-                glStencilFuncSeparate(GL_BACK, CompareFunc(rs[D3DRS_STENCILFUNC]), ref, mask);
-                glStencilOpSeparate(GL_BACK, StencilOp(rs[D3DRS_STENCILFAIL]),
-                                    StencilOp(rs[D3DRS_STENCILZFAIL]), StencilOp(rs[D3DRS_STENCILPASS]));
+            const StencilFace back = rs[D3DRS_TWOSIDEDSTENCILMODE]
+                                         ? StencilFace{CompareFunc(rs[D3DRS_CCW_STENCILFUNC]),
+                                                       StencilOp(rs[D3DRS_CCW_STENCILFAIL]),
+                                                       StencilOp(rs[D3DRS_CCW_STENCILZFAIL]),
+                                                       StencilOp(rs[D3DRS_CCW_STENCILPASS]),
+                                                       ref,
+                                                       mask}
+                                         : front;
+            if (gl.StencilFront.Update(front)) {
+                glStencilFuncSeparate(GL_FRONT, front.Func, front.Ref, front.Mask);
+                glStencilOpSeparate(GL_FRONT, front.Fail, front.ZFail, front.Pass);
             }
-            glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
-        } else {
-            glDisable(GL_STENCIL_TEST);
+            if (gl.StencilBack.Update(back)) {
+                glStencilFuncSeparate(GL_BACK, back.Func, back.Ref, back.Mask);
+                glStencilOpSeparate(GL_BACK, back.Fail, back.ZFail, back.Pass);
+            }
+            if (gl.StencilWriteMask.Update(rs[D3DRS_STENCILWRITEMASK]))
+                glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
         }
     }
     if (DirtyFlags & DirtyRaster) {
-        glDisable(GL_SCISSOR_TEST);
-        switch (rs[D3DRS_CULLMODE]) {
-        case D3DCULL_NONE:
-            glDisable(GL_CULL_FACE);
-            break;
-        case D3DCULL_CW:
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_FRONT); // Direct3D's clockwise faces are GL's front faces here
-            break;
-        default:
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            break;
-        }
-        switch (rs[D3DRS_FILLMODE]) {
-        case D3DFILL_POINT:
-            glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-            break;
-        case D3DFILL_WIREFRAME:
-            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-            break;
-        default:
-            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-            break;
-        }
+        if (gl.Scissor.Update(false)) glDisable(GL_SCISSOR_TEST);
+        const DWORD cull = rs[D3DRS_CULLMODE];
+        if (gl.CullFace.Update(cull != D3DCULL_NONE)) Enable(GL_CULL_FACE, cull != D3DCULL_NONE);
+        // Direct3D's clockwise faces are GL's front faces here.
+        if (cull != D3DCULL_NONE && gl.CullSide.Update(cull == D3DCULL_CW ? GL_FRONT : GL_BACK))
+            glCullFace(gl.CullSide.Value);
+        GLenum mode = GL_FILL;
+        if (rs[D3DRS_FILLMODE] == D3DFILL_POINT) mode = GL_POINT;
+        if (rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME) mode = GL_LINE;
+        if (gl.PolygonMode.Update(mode)) glPolygonMode(GL_FRONT_AND_BACK, mode);
     }
     if (DirtyFlags & DirtyViewport) {
         const D3DVIEWPORT9& v = Dev.Viewport;
         glBindFramebuffer(GL_FRAMEBUFFER, Dev.DrawFramebuffer);
-        glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
-                   static_cast<GLsizei>(v.Height));
-        glDepthRange(v.MinZ, v.MaxZ);
+        const std::array<GLint, 4> rect = {static_cast<GLint>(v.X), static_cast<GLint>(v.Y),
+                                           static_cast<GLint>(v.Width), static_cast<GLint>(v.Height)};
+        if (gl.Viewport.Update(rect)) glViewport(rect[0], rect[1], rect[2], rect[3]);
+        if (gl.DepthRange.Update({v.MinZ, v.MaxZ})) glDepthRange(v.MinZ, v.MaxZ);
     }
     DirtyFlags &= ~(DirtyBlend | DirtyDepth | DirtyStencil | DirtyRaster | DirtyViewport);
 }
@@ -789,21 +910,32 @@ void Pipeline::Impl::ApplySamplers() {
         float border[4];
         Colour(s[D3DSAMP_BORDERCOLOR], border);
         glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-        glBindSampler(i, sampler);
     }
     SamplerDirty = 0;
 }
 
 void Pipeline::Impl::ApplyTextures() {
     if (!(DirtyFlags & DirtyTextures)) return;
-    for (DWORD i = 0; i < kUsedStages; ++i) {
+    for (GLuint i = 0; i < kUsedStages; ++i) {
         auto* texture = static_cast<Texture*>(static_cast<IDirect3DTexture9*>(Dev.Textures[i].Get()));
-        glActiveTexture(GL_TEXTURE0 + i);
-        glBindTexture(GL_TEXTURE_2D, texture ? texture->GlName() : 0);
-        glBindSampler(i, Samplers[i]);
+        if (!Shadow.UnitTextures[i].Update(texture ? texture->GlName() : 0)) continue;
+        ActiveUnit(i);
+        glBindTexture(GL_TEXTURE_2D, Shadow.UnitTextures[i].Value);
     }
-    glActiveTexture(GL_TEXTURE0);
+    // Texture creation and uploads bind on the active unit: unit 0, whose binding the pipeline
+    // is told of when it is disturbed.
+    ActiveUnit(0);
     DirtyFlags &= ~DirtyTextures;
+}
+
+void Pipeline::Impl::ActiveUnit(GLuint unit) {
+    if (Shadow.ActiveUnit.Update(unit)) glActiveTexture(GL_TEXTURE0 + unit);
+}
+
+void Pipeline::Impl::BindIndices(GLuint buffer, std::uint64_t serial) {
+    if (BoundIndices == serial) return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    BoundIndices = serial;
 }
 
 void Pipeline::Impl::SetVertexPointers(const VertexLayout& layout, GLuint buffer, std::uint64_t serial,
@@ -845,16 +977,17 @@ HRESULT Pipeline::Impl::Prepare(VertexLayout& layout) {
     profile::Scope state(profile::Zone::State);
     layout = LayoutOf(Dev.State.FVF);
     if (!layout.Valid) return D3DERR_INVALIDCALL;
-    glBindVertexArray(VertexArray);
+    if (Shadow.VertexArray.Update(VertexArray)) glBindVertexArray(VertexArray);
     if (DirtyFlags & DirtyViewport) ++ViewportVersion;
     ApplyFixedState();
     ApplySamplers();
     ApplyTextures();
     if (DirtyFlags & DirtyKey) {
         CurrentKey = MakeKey(layout);
+        KeyProgram = ProgramFor(CurrentKey);
         DirtyFlags &= ~DirtyKey;
     }
-    Program* p = ProgramFor(CurrentKey);
+    Program* p = KeyProgram;
     if (!p) return D3DERR_INVALIDCALL;
     if (p != Current) {
         glUseProgram(p->Name);
@@ -926,10 +1059,7 @@ HRESULT Pipeline::DrawIndexed(D3DPRIMITIVETYPE type, INT baseVertex, UINT startI
     profile::Scope driver(profile::Zone::Driver);
     const UINT stride = Self->Dev.StreamStride ? Self->Dev.StreamStride : static_cast<UINT>(layout.Size);
     Self->SetVertexPointers(layout, buffer->GlName(), buffer->Serial(), Self->Dev.StreamOffset, stride);
-    if (Self->BoundIndices != indices->Serial()) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->GlName());
-        Self->BoundIndices = indices->Serial();
-    }
+    Self->BindIndices(indices->GlName(), indices->Serial());
     const bool wide = indices->Format() == D3DFMT_INDEX32;
     const std::size_t offset = static_cast<std::size_t>(startIndex) * (wide ? 4 : 2);
     glDrawElementsBaseVertex(shape.Mode, shape.Vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -945,10 +1075,14 @@ HRESULT Pipeline::DrawArraysFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCoun
     VertexLayout layout;
     if (HRESULT hr = Self->Prepare(layout); FAILED(hr)) return hr;
     profile::Scope driver(profile::Zone::Driver);
-    glBindBuffer(GL_ARRAY_BUFFER, Self->UploadVertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shape.Vertices) * stride, vertices, GL_STREAM_DRAW);
-    Self->SetVertexPointers(layout, Self->UploadVertices, 0, 0, stride); // serial 0: always re-pointed
-    glDrawArrays(shape.Mode, 0, shape.Vertices);
+    // Vertices start at a whole vertex of the ring, so the pointers (set for vertex 0 of the
+    // ring) stay as they are from one draw of the same layout to the next.
+    StreamRing& ring = Self->UploadVertices;
+    glBindBuffer(GL_ARRAY_BUFFER, ring.Name);
+    const std::size_t offset =
+        ring.Append(vertices, static_cast<std::size_t>(shape.Vertices) * stride, stride);
+    Self->SetVertexPointers(layout, ring.Name, ring.Serial, 0, stride);
+    glDrawArrays(shape.Mode, static_cast<GLint>(offset / stride), shape.Vertices);
     return D3D_OK;
 }
 
@@ -963,15 +1097,20 @@ HRESULT Pipeline::DrawIndexedFromMemory(D3DPRIMITIVETYPE type, UINT numVertices,
     VertexLayout layout;
     if (HRESULT hr = Self->Prepare(layout); FAILED(hr)) return hr;
     profile::Scope driver(profile::Zone::Driver);
-    glBindBuffer(GL_ARRAY_BUFFER, Self->UploadVertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(numVertices) * stride, vertices, GL_STREAM_DRAW);
-    Self->SetVertexPointers(layout, Self->UploadVertices, 0, 0, stride);
+    StreamRing& vertexRing = Self->UploadVertices;
+    glBindBuffer(GL_ARRAY_BUFFER, vertexRing.Name);
+    const std::size_t vertexOffset =
+        vertexRing.Append(vertices, static_cast<std::size_t>(numVertices) * stride, stride);
+    Self->SetVertexPointers(layout, vertexRing.Name, vertexRing.Serial, 0, stride);
     const bool wide = indexFormat == D3DFMT_INDEX32;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Self->UploadIndices);
-    Self->BoundIndices = 0;
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shape.Vertices) * (wide ? 4 : 2), indices,
-                 GL_STREAM_DRAW);
-    glDrawElements(shape.Mode, shape.Vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+    const std::size_t indexSize = wide ? 4 : 2;
+    StreamRing& indexRing = Self->UploadIndices;
+    Self->BindIndices(indexRing.Name, indexRing.Serial);
+    const std::size_t indexOffset =
+        indexRing.Append(indices, static_cast<std::size_t>(shape.Vertices) * indexSize, indexSize);
+    glDrawElementsBaseVertex(shape.Mode, shape.Vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(indexOffset),
+                             static_cast<GLint>(vertexOffset / stride));
     return D3D_OK;
 }
 

@@ -1,6 +1,7 @@
 // The draw path of a device: turns the Direct3D state into GL state, generated programs
 // (cached by their fixed-function key) and uniforms, with dirty tracking so that a draw after
-// a few state changes only sends what changed.
+// a few state changes only sends what changed, and a record of what GL already has so that a
+// value set again is not sent again.
 #pragma once
 
 #include "d3d9/DeviceState.h"
@@ -24,7 +25,7 @@ public:
 
     // What the device tells the pipeline after a Set… call.
     void RenderStateChanged(DWORD state);
-    void TransformChanged();
+    void TransformChanged(D3DTRANSFORMSTATETYPE which);
     void LightingChanged(); // lights: their number and kinds are part of the program
     void MaterialChanged(); // colours only
     void StagesChanged();
@@ -32,6 +33,8 @@ public:
     // A texture bound where there was none (or the reverse) changes the program; another
     // texture in its place does not.
     void TexturesChanged(bool presenceChanged = true);
+    // After a texture was bound behind the pipeline's back (texture creation binds on unit 0).
+    void TextureBindingsLost();
     void StreamChanged();
     void ViewportChanged();
     void PixelShaderChanged();

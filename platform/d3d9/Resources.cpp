@@ -175,12 +175,13 @@ void Texture::Upload(UINT levelIndex) {
 
 // Buffers
 
-namespace {
-std::uint64_t NextBufferSerial = 1;
+std::uint64_t NewBufferSerial() {
+    static std::uint64_t next = 1;
+    return next++;
 }
 
 BufferStorage::BufferStorage(std::shared_ptr<DeviceCore> core, UINT size)
-    : Core(std::move(core)), Data(size, 0), SerialNumber(NextBufferSerial++) {
+    : Core(std::move(core)), Data(size, 0), SerialNumber(NewBufferSerial()) {
     Core->MakeCurrent();
     glGenBuffers(1, &Name);
     // Uploads go through the copy-write binding so that no vertex array's index binding changes.

@@ -97,6 +97,9 @@ private:
     std::vector<Level> Levels;
 };
 
+// A number no other GL buffer of the program has or had: GL names are reused, serials are not.
+std::uint64_t NewBufferSerial();
+
 // The storage shared by vertex and index buffers: a CPU copy, uploaded on Unlock.
 class BufferStorage {
 public:

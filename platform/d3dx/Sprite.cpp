@@ -101,7 +101,7 @@ public:
     HRESULT Flush() override {
         if (!Begun) return D3DERR_INVALIDCALL;
         SortQueue();
-        std::vector<SpriteVertex> vertices;
+        std::vector<SpriteVertex>& vertices = Vertices;
         std::size_t first = 0;
         while (first < Queue.size()) {
             std::size_t last = first;
@@ -155,6 +155,7 @@ private:
     bool Begun = false;
     d3dx::SpriteStateBlock Saved;
     std::vector<QueuedSprite> Queue;
+    std::vector<SpriteVertex> Vertices; // kept from flush to flush, so that drawing allocates nothing
 };
 
 } // namespace
