@@ -35,6 +35,8 @@ struct TCommandLine {
     std::string DumpScene;
     std::string Trace;
 
+    bool operator==(const TCommandLine&) const = default;
+
     bool SkipsSetup() const {
         return NoSetup || FullScreen || Width || NoVSync || Shadows || HiResTextures || NoPostProcess;
     }
