@@ -102,20 +102,31 @@ HRESULT DecodeBmp(const std::uint8_t* data, std::size_t size, const PictureLimit
     SurfacePtr loaded(SDL_LoadBMP_RW(stream, 1));
     if (!loaded) return D3DXERR_INVALIDDATA;
     const bool sourceHasAlpha = loaded->format->Amask != 0;
-    SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-    if (!argb) return E_OUTOFMEMORY;
-    if (UINT(argb->w) != layout.Header.Width || UINT(argb->h) != layout.Header.Height)
+    if (UINT(loaded->w) != layout.Header.Width || UINT(loaded->h) != layout.Header.Height)
         return D3DXERR_INVALIDDATA;
 
     picture.Header = layout.Header;
     picture.Header.HasAlpha = sourceHasAlpha;
-    picture.Pixels.resize(std::size_t(argb->w) * argb->h);
-    if (SDL_LockSurface(argb.get()) != 0) return E_FAIL;
-    for (int y = 0; y < argb->h; ++y) {
-        const auto* row = static_cast<const std::uint8_t*>(argb->pixels) + std::size_t(y) * argb->pitch;
-        std::memcpy(&picture.Pixels[std::size_t(y) * argb->w], row, std::size_t(argb->w) * 4);
+    picture.Pixels.resize(std::size_t(loaded->w) * loaded->h);
+    // Straight into the picture: direct-colour surfaces convert in one pass; palette pictures,
+    // which SDL converts only surface to surface, go through an ARGB surface first.
+    if (SDL_LockSurface(loaded.get()) != 0) return E_FAIL;
+    const int converted =
+        SDL_ISPIXELFORMAT_INDEXED(loaded->format->format)
+            ? -1
+            : SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels, loaded->pitch,
+                                SDL_PIXELFORMAT_ARGB8888, picture.Pixels.data(), loaded->w * 4);
+    SDL_UnlockSurface(loaded.get());
+    if (converted != 0) {
+        SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+        if (!argb) return E_OUTOFMEMORY;
+        if (SDL_LockSurface(argb.get()) != 0) return E_FAIL;
+        for (int y = 0; y < argb->h; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(argb->pixels) + std::size_t(y) * argb->pitch;
+            std::memcpy(&picture.Pixels[std::size_t(y) * argb->w], row, std::size_t(argb->w) * 4);
+        }
+        SDL_UnlockSurface(argb.get());
     }
-    SDL_UnlockSurface(argb.get());
     if (!sourceHasAlpha)
         for (auto& texel : picture.Pixels)
             texel |= 0xFF000000u;

@@ -1,9 +1,11 @@
 #include "d3dx/Picture.h"
 #include "PictureFixtures.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -246,3 +248,72 @@ TEST(BadPictures, LargerThanTheLimitIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A BMP of the given SDL surface format, written by SDL itself.
+Bytes SdlBmp(Uint32 format, int w, int h) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, SDL_BITSPERPIXEL(format), format);
+    EXPECT_NE(surface, nullptr);
+    if (!surface) return {};
+    if (surface->format->palette) {
+        SDL_Color colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = {Uint8(i * 7), Uint8(255 - i), Uint8(i * 3), 255};
+        SDL_SetPaletteColors(surface->format->palette, colours, 0, 256);
+    }
+    SDL_LockSurface(surface);
+    auto* bytes = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < surface->pitch; ++x)
+            bytes[y * surface->pitch + x] = std::uint8_t(x * 31 + y * 17 + x * y);
+    SDL_UnlockSurface(surface);
+    Bytes out(std::size_t(w) * h * 4 + 4096);
+    SDL_RWops* stream = SDL_RWFromMem(out.data(), int(out.size()));
+    EXPECT_EQ(SDL_SaveBMP_RW(surface, stream, 0), 0) << SDL_GetError();
+    out.resize(std::size_t(SDL_RWtell(stream)));
+    SDL_RWclose(stream);
+    SDL_FreeSurface(surface);
+    return out;
+}
+
+// What SDL's own surface conversion makes of the file, opaque where the file has no alpha.
+Pixels SdlConverted(const Bytes& bmp) {
+    SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromConstMem(bmp.data(), int(bmp.size())), 1);
+    if (!loaded) return {};
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    Pixels pixels(std::size_t(argb->w) * argb->h);
+    for (int y = 0; y < argb->h; ++y)
+        std::memcpy(&pixels[std::size_t(y) * argb->w],
+                    static_cast<const std::uint8_t*>(argb->pixels) + y * argb->pitch,
+                    std::size_t(argb->w) * 4);
+    if (loaded->format->Amask == 0)
+        for (auto& texel : pixels)
+            texel |= 0xFF000000u;
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(loaded);
+    return pixels;
+}
+
+} // namespace
+
+TEST(Bmp, EveryDepthDecodesAsSdlConvertsIt) {
+    const struct {
+        const char* Name;
+        Uint32 Format;
+        bool Alpha;
+    } Cases[] = {
+        {"8-bit palette", SDL_PIXELFORMAT_INDEX8, false},
+        {"16-bit 565", SDL_PIXELFORMAT_RGB565, false},
+        {"24-bit", SDL_PIXELFORMAT_BGR24, false},
+        {"32-bit with alpha", SDL_PIXELFORMAT_ARGB8888, true},
+    };
+    for (const auto& Case : Cases) {
+        const Bytes bmp = SdlBmp(Case.Format, 13, 7);
+        const Pixels expected = SdlConverted(bmp);
+        ASSERT_EQ(expected.size(), 13u * 7u) << Case.Name;
+        const d3dx::Picture picture = Decode(bmp);
+        EXPECT_EQ(picture.Header.HasAlpha, Case.Alpha) << Case.Name;
+        EXPECT_EQ(picture.Pixels, expected) << Case.Name;
+    }
+}
