@@ -137,6 +137,8 @@ public:
 
 private:
     void SortQueue() {
+        // A stable sort takes a scratch buffer from the heap even for a single sprite.
+        if (Queue.size() < 2) return;
         if (Flags & D3DXSPRITE_SORT_DEPTH_BACKTOFRONT)
             std::stable_sort(Queue.begin(), Queue.end(),
                              [](const QueuedSprite& a, const QueuedSprite& b) { return a.Depth > b.Depth; });
