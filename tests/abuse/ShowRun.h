@@ -37,7 +37,8 @@ struct QuitOutcome {
 
 constexpr int RunWidth = 48;
 constexpr int RunHeight = 36;
-constexpr int RunFps = 5;
+// Two frames a second: the quit paths do not depend on the frame rate, and the fifty runs stay cheap.
+constexpr int RunFps = 2;
 
 // Runs the program from the production's data folder (DataDir) and quits it at Moment.
 QuitOutcome RunAndQuit(const std::string& DataDir, const QuitMoment& Moment);
