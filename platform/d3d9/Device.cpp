@@ -20,16 +20,19 @@ namespace {
 constexpr UINT kPixelShaderRegisters = 224;
 
 // Sets the alpha byte of every R, G, B, A pixel to 255, a whole pixel at a time so that the
-// loop vectorises.
+// loop vectorises (the start and end are held apart from the vector: byte stores could alias
+// its fields and force a reload each pixel).
 void MakeOpaque(std::vector<std::uint8_t>& pixels) {
     constexpr std::uint8_t kOpaque[4] = {0, 0, 0, 255};
     std::uint32_t alpha;
     std::memcpy(&alpha, kOpaque, sizeof alpha);
-    for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+    std::uint8_t* const data = pixels.data();
+    const std::size_t size = pixels.size() / 4 * 4;
+    for (std::size_t i = 0; i < size; i += 4) {
         std::uint32_t pixel;
-        std::memcpy(&pixel, pixels.data() + i, sizeof pixel);
+        std::memcpy(&pixel, data + i, sizeof pixel);
         pixel |= alpha;
-        std::memcpy(pixels.data() + i, &pixel, sizeof pixel);
+        std::memcpy(data + i, &pixel, sizeof pixel);
     }
 }
 
