@@ -287,13 +287,15 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCo
     return hr;
 }
 
-HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT, UINT numVertices,
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex, UINT numVertices,
                                        UINT primitiveCount, const void* indexData, D3DFORMAT indexDataFormat,
                                        const void* vertexStreamZeroData, UINT vertexStreamZeroStride) {
     Core->MakeCurrent();
+    // The indices address the given vertices from the first; those used lie from
+    // minVertexIndex on, so everything up to their end is sent.
     const HRESULT hr =
-        Draw->DrawIndexedFromMemory(primitiveType, numVertices, primitiveCount, indexData, indexDataFormat,
-                                    vertexStreamZeroData, vertexStreamZeroStride);
+        Draw->DrawIndexedFromMemory(primitiveType, minVertexIndex + numVertices, primitiveCount, indexData,
+                                    indexDataFormat, vertexStreamZeroData, vertexStreamZeroStride);
     // As documented, the stream source and the indices are unset afterwards.
     Stream = nullptr;
     Indices = nullptr;

@@ -243,6 +243,24 @@ TEST_F(StateCache, StreamedDrawsPastTheRingsEndKeepTheirOwnVertices) {
     }
 }
 
+// DrawIndexedPrimitiveUP's vertices used lie from MinVertexIndex on: the second of two quads.
+TEST_F(StateCache, IndexedDrawFromMemoryReadsFromItsMinimumVertex) {
+    Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    std::vector<RhwColour> vertices;
+    for (const auto& quad :
+         {RhwRect(0, 0, 32, 64, D3DCOLOR_XRGB(255, 0, 0)), RhwRect(32, 0, 64, 64, D3DCOLOR_XRGB(0, 255, 0))})
+        vertices.insert(vertices.end(), quad.begin(), quad.end());
+    const std::uint16_t indices[6] = {4, 5, 6, 6, 5, 7};
+    Device->SetFVF(kRhwColourFvf);
+    ASSERT_EQ(Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 4, 4, 2, indices, D3DFMT_INDEX16,
+                                             vertices.data(), sizeof(RhwColour)),
+              D3D_OK);
+    const Frame f = ReadBackBuffer();
+    EXPECT_EQ(f.At(48, 32), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(f.At(16, 32), (Rgba{0, 0, 0, 0}));
+}
+
 // The frame hook receives each presented frame whole, opaque for a back buffer without alpha,
 // from a buffer the device keeps between frames.
 TEST_F(StateCache, FrameHookReceivesEveryFrameOpaque) {
