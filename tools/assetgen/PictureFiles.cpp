@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -52,7 +53,12 @@ std::vector<std::uint8_t> EncodeBmp(const Image& Picture) {
     const Sint64 written = SDL_RWtell(stream);
     SDL_RWclose(stream);
     SDL_FreeSurface(surface);
-    if (result != 0 || written <= 0) throw std::runtime_error(std::string("BMP encoding: ") + SDL_GetError());
+    const bool failed = result != 0 || written <= 0;
+    const std::string error = failed ? SDL_GetError() : "";
+    // SDL keeps an error buffer per thread and frees it only for the threads it started itself;
+    // this runs on the generator's workers.
+    SDL_TLSCleanup();
+    if (failed) throw std::runtime_error("BMP encoding: " + error);
     out.resize(static_cast<std::size_t>(written));
     return out;
 }
