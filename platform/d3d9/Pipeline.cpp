@@ -918,6 +918,9 @@ void Pipeline::Impl::ApplyTextures() {
     if (!(DirtyFlags & DirtyTextures)) return;
     for (GLuint i = 0; i < kUsedStages; ++i) {
         auto* texture = static_cast<Texture*>(static_cast<IDirect3DTexture9*>(Dev.Textures[i].Get()));
+        // Before the name test: a new texture may reuse a deleted one's name still bound here.
+        // Defining binds on the active unit and puts its binding back, so the shadow holds.
+        if (texture) texture->MakeDefined();
         if (!Shadow.UnitTextures[i].Update(texture ? texture->GlName() : 0)) continue;
         ActiveUnit(i);
         glBindTexture(GL_TEXTURE_2D, Shadow.UnitTextures[i].Value);

@@ -45,8 +45,10 @@ HRESULT Surface::UnlockRect() {
     return OwnerTexture->UnlockRect(LevelIndex);
 }
 
-std::uint32_t Surface::GlTexture() const {
-    return OwnerTexture ? OwnerTexture->GlName() : BackBufferTexture;
+std::uint32_t Surface::GlTexture() {
+    if (!OwnerTexture) return BackBufferTexture;
+    OwnerTexture->MakeLevelDefined(LevelIndex);
+    return OwnerTexture->GlName();
 }
 
 void Surface::SetBackBuffer(std::uint32_t glTexture, const D3DSURFACE_DESC& desc) {
@@ -55,6 +57,10 @@ void Surface::SetBackBuffer(std::uint32_t glTexture, const D3DSURFACE_DESC& desc
 }
 
 // Texture
+
+namespace {
+std::optional<std::uint8_t> NewStorageFill; // see d3d9test::SetNewTextureStorageFill
+}
 
 HRESULT Texture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UINT height, UINT levels,
                         DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
@@ -76,17 +82,19 @@ HRESULT Texture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UIN
                               static_cast<GLint>(f->Swizzle[2]), static_cast<GLint>(f->Swizzle[3])};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     made->Levels.resize(levels);
+    made->UndefinedLevels = levels;
     UINT w = width, h = height;
     for (UINT i = 0; i < levels; ++i) {
         Level& level = made->Levels[i];
         level.Width = w;
         level.Height = h;
-        // Every new texture and render target starts as transparent black.
-        std::vector<std::uint8_t> zeros(static_cast<std::size_t>(w) * h * f->BytesPerPixel, 0);
+        // Storage only: most textures are written whole at once, so zeros uploaded here would be
+        // overwritten unseen. The level reads as transparent black all the same (MakeLevelDefined).
+        std::vector<std::uint8_t> fill;
+        if (NewStorageFill) fill.assign(static_cast<std::size_t>(w) * h * f->BytesPerPixel, *NewStorageFill);
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(f->InternalFormat),
                      static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, f->PixelFormat, f->PixelType,
-                     zeros.data());
-        if (!renderTarget) level.Pixels = std::move(zeros);
+                     fill.empty() ? nullptr : fill.data());
         level.LevelSurface = std::make_unique<Surface>(made.get(), core, made.get(), i, made->DescOf(level));
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
@@ -145,6 +153,10 @@ HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const REC
         offset = static_cast<std::size_t>(rect->top) * pitch +
                  static_cast<std::size_t>(rect->left) * Format.BytesPerPixel;
     }
+    // The copy starts as zeros, which is what the level holds until written; Unlock uploads the
+    // whole level, so a lock of part of it keeps its zeros elsewhere.
+    if (level.Pixels.empty())
+        level.Pixels.resize(static_cast<std::size_t>(level.Width) * level.Height * Format.BytesPerPixel);
     level.Locked = true;
     level.ReadOnly = (flags & D3DLOCK_READONLY) != 0;
     lockedRect->Pitch = pitch;
@@ -156,20 +168,37 @@ HRESULT Texture::UnlockRect(UINT levelIndex) {
     if (levelIndex >= Levels.size() || !Levels[levelIndex].Locked) return D3DERR_INVALIDCALL;
     Level& level = Levels[levelIndex];
     level.Locked = false;
-    if (!level.ReadOnly) Upload(levelIndex);
+    if (!level.ReadOnly) Upload(levelIndex, level.Pixels.data());
     return D3D_OK;
 }
 
-void Texture::Upload(UINT levelIndex) {
+void Texture::MakeDefined() {
+    for (UINT i = 0; UndefinedLevels > 0 && i < Levels.size(); ++i)
+        MakeLevelDefined(i);
+}
+
+void Texture::MakeLevelDefined(UINT levelIndex) {
+    if (!Levels[levelIndex].Undefined) return;
     const Level& level = Levels[levelIndex];
+    // Not the CPU copy: a level locked for writing but not yet unlocked still reads as zeros.
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(level.Width) * level.Height *
+                                          Format.BytesPerPixel);
+    Upload(levelIndex, zeros.data());
+}
+
+void Texture::Upload(UINT levelIndex, const std::uint8_t* pixels) {
+    Level& level = Levels[levelIndex];
+    if (level.Undefined) {
+        level.Undefined = false;
+        --UndefinedLevels;
+    }
     Core->MakeCurrent();
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, Name);
     // Row 0 of the data is v = 0 and stays GL row 0: textures are kept top-down (Device.h).
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), 0, 0, static_cast<GLsizei>(level.Width),
-                    static_cast<GLsizei>(level.Height), Format.PixelFormat, Format.PixelType,
-                    level.Pixels.data());
+                    static_cast<GLsizei>(level.Height), Format.PixelFormat, Format.PixelType, pixels);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
@@ -251,3 +280,11 @@ HRESULT PixelShader::GetDevice(IDirect3DDevice9** device) {
 }
 
 } // namespace d3d9
+
+namespace d3d9test {
+
+void SetNewTextureStorageFill(std::optional<std::uint8_t> fill) {
+    d3d9::NewStorageFill = fill;
+}
+
+} // namespace d3d9test

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace d3d9 {
@@ -40,8 +41,9 @@ public:
     HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;
 
-    // The GL texture and level rendering into this surface draws to.
-    std::uint32_t GlTexture() const;
+    // The GL texture and level rendering into this surface draws to. Whoever asks draws into
+    // the level or reads it, so a level never written gets its zeros first.
+    std::uint32_t GlTexture();
     UINT Level() const { return LevelIndex; }
     Texture* Owner() const { return OwnerTexture; }
     IUnknown* ContainerObject() const { return Container; }
@@ -75,19 +77,27 @@ public:
 
     std::uint32_t GlName() const { return Name; }
     bool IsRenderTarget() const { return (Usage & D3DUSAGE_RENDERTARGET) != 0; }
+    // Levels start with undefined GL contents, so that creation uploads nothing; a level gets its
+    // transparent black only when something could see it before a lock writes it. Sampling
+    // calls MakeDefined, drawing into or reading a level MakeLevelDefined.
+    void MakeDefined();
+    void MakeLevelDefined(UINT level);
 
 private:
     struct Level {
         UINT Width = 0;
         UINT Height = 0;
-        std::vector<std::uint8_t> Pixels; // empty for render targets, which cannot be locked
+        // Made at the first lock (zeros, as the level reads until written); never for render
+        // targets, which cannot be locked.
+        std::vector<std::uint8_t> Pixels;
+        bool Undefined = true; // GL storage holds no data yet; it must read as zeros
         bool Locked = false;
         bool ReadOnly = false;
         std::unique_ptr<Surface> LevelSurface;
     };
 
     D3DSURFACE_DESC DescOf(const Level& level) const;
-    void Upload(UINT level);
+    void Upload(UINT level, const std::uint8_t* pixels);
 
     std::shared_ptr<DeviceCore> Core;
     const TextureFormat& Format;
@@ -95,6 +105,7 @@ private:
     D3DPOOL Pool;
     std::uint32_t Name = 0;
     std::vector<Level> Levels;
+    UINT UndefinedLevels = 0; // so that sampling a written texture costs one test
 };
 
 // A number no other GL buffer of the program has or had: GL names are reused, serials are not.
@@ -183,3 +194,12 @@ private:
 HRESULT DeviceOf(const DeviceCore& core, IDirect3DDevice9** device);
 
 } // namespace d3d9
+
+namespace d3d9test {
+
+// For tests: new textures' GL storage gets every byte set to this value rather than being left
+// undefined, as a driver may give it any contents (llvmpipe happens to give zeros). With it, a
+// test sees that the zeros a level reads come from the stand-in. Off when empty (the default).
+void SetNewTextureStorageFill(std::optional<std::uint8_t> fill);
+
+} // namespace d3d9test
