@@ -296,12 +296,12 @@ int main(int argc, char** argv) {
         const Summary whole = Summarise(showTimes);
         std::printf(
             "\n== %dx%d: %lld frames, %.2f s of show (%s) rendered in %.1f s: %.2f frames/s, %.3fx real "
-            "time; options: shadows %s (stencil %s), post-process %s, high-resolution textures %s\n",
+            "time at 60 fps; options: shadows %s (stencil %s), post-process %s, high-resolution textures "
+            "%s\n",
             size.Width, size.Height, static_cast<long long>(facts.Frames), facts.ShowMs / 1000.0,
-            facts.EndedByItself ? "ended by itself" : "stopped", whole.Seconds, whole.Fps,
-            whole.Seconds > 0 ? facts.ShowMs / 1000.0 / whole.Seconds : 0.0, facts.Shadows ? "on" : "OFF",
-            facts.StencilShadows ? "on" : "OFF", facts.PostProcess ? "on" : "OFF",
-            facts.HiResTextures ? "on" : "OFF");
+            facts.EndedByItself ? "ended by itself" : "stopped", whole.Seconds, whole.Fps, whole.Fps / 60,
+            facts.Shadows ? "on" : "OFF", facts.StencilShadows ? "on" : "OFF",
+            facts.PostProcess ? "on" : "OFF", facts.HiResTextures ? "on" : "OFF");
         std::printf("   max RSS %.1f MB (show), %.1f MB (floor); load average %s before, %s after\n",
                     static_cast<double>(show.MaxRssKb) / 1024, static_cast<double>(floor.MaxRssKb) / 1024,
                     loadBefore.c_str(), LoadAverage().c_str());
