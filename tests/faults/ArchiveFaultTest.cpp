@@ -66,7 +66,7 @@ TEST(ArchiveFault, AnArchiveThatCannotBeOpenedStopsTheStartUpWithTheErrorBox) {
 TEST(ArchiveFault, ADamagedZlibStreamStopsTheStartUpWithTheErrorBox) {
     const fs::path folder = FreshFolder("zlib");
     std::vector<std::uint8_t> bytes = ReadBytes(BuildData() / "Quenmere.krr");
-    const TArchiveEntry& flower = FindEntry(ListArchive(bytes), "Flower");
+    const TArchiveEntry flower = FindEntry(ListArchive(bytes), "Flower"); // a copy: the list is a temporary
     ASSERT_TRUE(flower.Compressed);
     // Nonsense codes in the middle of the deflate data.
     for (std::int64_t i = flower.StoredSize / 2; i < flower.StoredSize / 2 + 16; ++i)
@@ -131,7 +131,7 @@ TEST(ArchiveFault, AnArchiveThatIsRefusedLeavesTheShowUntextured) {
 TEST(ArchiveFault, AnUnreadablePictureLeavesItsTextureEmptyAndTheShowGoesOn) {
     const fs::path folder = FreshFolder("picture");
     std::vector<std::uint8_t> bytes = ReadBytes(BuildData() / "Quenmere.krr");
-    const TArchiveEntry& mushroom = FindEntry(ListArchive(bytes), "Mushroom");
+    const TArchiveEntry mushroom = FindEntry(ListArchive(bytes), "Mushroom"); // a copy: the list is a temporary
     ASSERT_FALSE(mushroom.Compressed);
     // No picture format recognises what is left.
     for (std::int64_t i = 0; i < 64; ++i)
