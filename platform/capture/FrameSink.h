@@ -1,5 +1,6 @@
 // Where a capture's frames and sound go. A sink receives the frames in order, each once, and
-// the sound that plays while they are shown; Close finishes the files.
+// the sound that plays while they are shown; Close finishes the files and puts them in place,
+// Discard throws them away. Until then nothing the output's name held before is touched.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +36,12 @@ public:
     virtual void WriteFrame(std::int64_t Index, int Width, int Height, const std::uint8_t* Rgba) = 0;
     // The sound that follows what was written before. Throws CaptureError.
     virtual void WriteSound(const std::int16_t* Samples, std::size_t Frames) = 0;
-    // Finishes every file, so that what was written is complete and playable. Nothing is
-    // written afterwards. Throws CaptureError.
+    // Finishes every file, so that what was written is complete and playable, and puts it in
+    // place of what the name held before. Nothing is written afterwards. Throws CaptureError.
     virtual void Close() = 0;
+    // Ends a capture that failed or has nothing worth keeping: what was written is thrown
+    // away and whatever the name held before stays as it was. Nothing is written afterwards.
+    virtual void Discard() {}
     // Bytes written to disk so far.
     virtual std::uint64_t Size() const = 0;
 };

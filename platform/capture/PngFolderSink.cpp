@@ -2,9 +2,12 @@
 
 #include "capture/PngWriter.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace capture {
 
@@ -15,10 +18,26 @@ PngFolderSink::PngFolderSink(std::string NewFolder, const SinkSettings& NewSetti
     std::error_code ec;
     Directory = fs::absolute(Folder, ec);
     if (ec) throw CaptureError(Folder + ": " + ec.message());
-    fs::create_directories(Directory, ec);
+    CreatedDirectory = fs::create_directories(Directory, ec);
     if (ec) throw CaptureError(Folder + ": " + ec.message());
     if (!fs::is_directory(Directory, ec)) throw CaptureError(Folder + ": not a folder");
-    if (Settings.Sound) Sound.emplace((Directory / "sound.wav").string(), Settings.SampleRate, 2);
+    Staging = Directory / (".capture." + std::to_string(getpid()));
+    fs::remove_all(Staging, ec); // left by an earlier process of the same number that was killed
+    fs::create_directory(Staging, ec);
+    if (ec) {
+        Discard();
+        throw CaptureError(Folder + ": " + ec.message());
+    }
+    try {
+        if (Settings.Sound) Sound.emplace((Staging / "sound.wav").string(), Settings.SampleRate, 2);
+    } catch (const CaptureError&) {
+        Discard();
+        throw;
+    }
+}
+
+PngFolderSink::~PngFolderSink() {
+    Discard();
 }
 
 std::string PngFolderSink::FrameName(std::int64_t Index) {
@@ -29,15 +48,50 @@ std::string PngFolderSink::FrameName(std::int64_t Index) {
 
 void PngFolderSink::WriteFrame(std::int64_t Index, int Width, int Height, const std::uint8_t* Rgba) {
     CheckFrameSize(Folder, Settings, Width, Height);
-    FrameBytes += WritePng((Directory / FrameName(Index)).string(), Width, Height, Rgba);
+    if (Ended) throw CaptureError(Folder + ": written after it was closed");
+    FrameBytes += WritePng((Staging / FrameName(Index)).string(), Width, Height, Rgba);
 }
 
 void PngFolderSink::WriteSound(const std::int16_t* Samples, std::size_t Frames) {
+    if (Ended) throw CaptureError(Folder + ": written after it was closed");
     if (Sound) Sound->Write(Samples, Frames);
 }
 
 void PngFolderSink::Close() {
-    if (Sound) Sound->Close();
+    if (Ended) return;
+    try {
+        if (Sound) Sound->Close();
+    } catch (const CaptureError&) {
+        Discard();
+        throw;
+    }
+    Ended = true;
+    // Each file replaces its namesake in one step; the names are the capture's own, so files of
+    // an earlier capture that this one did not write stay.
+    std::error_code ec;
+    std::vector<fs::path> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Staging, ec))
+        written.push_back(entry.path());
+    for (const fs::path& file : written) {
+        if (!ec) fs::rename(file, Directory / file.filename(), ec);
+        if (ec) {
+            const std::string error =
+                Folder + ": cannot put " + file.filename().string() + " in place: " + ec.message();
+            fs::remove_all(Staging, ec);
+            throw CaptureError(error);
+        }
+    }
+    if (ec) throw CaptureError(Folder + ": " + ec.message());
+    fs::remove_all(Staging, ec);
+}
+
+void PngFolderSink::Discard() {
+    if (Ended) return;
+    Ended = true;
+    Sound.reset(); // closed without a word: the file goes anyway
+    std::error_code ec;
+    fs::remove_all(Staging, ec);
+    if (CreatedDirectory && fs::is_empty(Directory, ec)) fs::remove(Directory, ec);
 }
 
 std::uint64_t PngFolderSink::Size() const {

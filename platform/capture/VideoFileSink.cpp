@@ -9,8 +9,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -68,8 +71,12 @@ struct EncoderChoice {
 
 struct VideoFileSink::State {
     std::string Path;
-    // The file's size is read at the end, when the program's current folder may have changed.
+    // The file as named, made absolute at opening since the program changes its current folder
+    // to its data before the first frame.
     std::filesystem::path AbsolutePath;
+    // What is written goes to a file of its own beside it, renamed over the file at the end:
+    // a capture that fails leaves a file that was there before as it was.
+    std::filesystem::path TemporaryPath;
     SinkSettings Settings;
     std::unique_ptr<AVFormatContext, FormatFreer> Format;
     std::unique_ptr<AVCodecContext, CodecFreer> Video;
@@ -86,6 +93,7 @@ struct VideoFileSink::State {
     std::int64_t SoundPts = 0;
     std::uint64_t FinalSize = 0;
     bool Closed = false;
+    bool Created = false; // the temporary file exists
 
     [[noreturn]] void Fail(const std::string& What, int Code = 0) const {
         throw CaptureError(Path + ": " + What + (Code != 0 ? ": " + AvError(Code) : std::string()));
@@ -98,6 +106,7 @@ struct VideoFileSink::State {
     void Encode(AVCodecContext* Codec, AVStream* Stream, const AVFrame* Frame);
     void EncodeSound(int Frames);
     void Finish();
+    void RemoveTemporary();
 };
 
 EncoderChoice VideoFileSink::State::ChooseEncoders(VideoContainer Container) const {
@@ -221,8 +230,9 @@ void VideoFileSink::State::OpenSound(const AVCodec* Codec) {
 
 void VideoFileSink::State::OpenFile() {
     if (!(Format->oformat->flags & AVFMT_NOFILE)) {
-        const int opened = avio_open(&Format->pb, Path.c_str(), AVIO_FLAG_WRITE);
+        const int opened = avio_open(&Format->pb, TemporaryPath.c_str(), AVIO_FLAG_WRITE);
         if (opened < 0) Fail("cannot create the file", opened);
+        Created = true;
     }
     const int written = avformat_write_header(Format.get(), nullptr);
     if (written < 0) Fail("cannot write the file header", written);
@@ -270,8 +280,19 @@ void VideoFileSink::State::Finish() {
         if (closed < 0) Fail("cannot close the file", closed);
     }
     std::error_code ec;
+    std::filesystem::rename(TemporaryPath, AbsolutePath, ec);
+    if (ec) Fail("cannot put the finished file in place: " + ec.message());
+    Created = false;
     const auto size = std::filesystem::file_size(AbsolutePath, ec);
     FinalSize = ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
+void VideoFileSink::State::RemoveTemporary() {
+    if (Format && Format->pb) avio_closep(&Format->pb);
+    if (!Created) return;
+    std::error_code ec;
+    std::filesystem::remove(TemporaryPath, ec);
+    Created = false;
 }
 
 VideoFileSink::VideoFileSink(std::string Path, const SinkSettings& Settings, VideoContainer Container)
@@ -282,6 +303,14 @@ VideoFileSink::VideoFileSink(std::string Path, const SinkSettings& Settings, Vid
     S->Path = std::move(Path);
     std::error_code ec;
     S->AbsolutePath = std::filesystem::absolute(S->Path, ec);
+    if (ec) S->Fail(ec.message());
+    // Hidden, and named after the process, so that two captures never share one.
+    std::string temporary = ".";
+    temporary += S->AbsolutePath.filename().string();
+    temporary += '.';
+    temporary += std::to_string(getpid());
+    temporary += ".part";
+    S->TemporaryPath = S->AbsolutePath.parent_path() / temporary;
     S->Settings = Settings;
     AVFormatContext* raw = nullptr;
     const int allocated = avformat_alloc_output_context2(
@@ -295,16 +324,16 @@ VideoFileSink::VideoFileSink(std::string Path, const SinkSettings& Settings, Vid
     S->OpenSound(encoders.Sound);
     S->Packet.reset(av_packet_alloc());
     if (!S->Packet) S->Fail("out of memory");
-    S->OpenFile();
+    try {
+        S->OpenFile();
+    } catch (const CaptureError&) {
+        S->RemoveTemporary();
+        throw;
+    }
 }
 
 VideoFileSink::~VideoFileSink() {
-    if (!S || S->Closed) return;
-    try {
-        S->Finish();
-    } catch (const CaptureError&) {
-        // Reported by the capture that failed, if it could be.
-    }
+    if (S) S->RemoveTemporary();
 }
 
 void VideoFileSink::WriteFrame(std::int64_t Index, int Width, int Height, const std::uint8_t* Rgba) {
@@ -330,7 +359,18 @@ void VideoFileSink::WriteSound(const std::int16_t* Samples, std::size_t Frames) 
 }
 
 void VideoFileSink::Close() {
-    if (!S->Closed) S->Finish();
+    if (S->Closed) return;
+    try {
+        S->Finish();
+    } catch (const CaptureError&) {
+        S->RemoveTemporary();
+        throw;
+    }
+}
+
+void VideoFileSink::Discard() {
+    S->Closed = true;
+    S->RemoveTemporary();
 }
 
 std::uint64_t VideoFileSink::Size() const {

@@ -14,15 +14,17 @@ enum class VideoContainer { Mp4, Mkv };
 
 class VideoFileSink final : public FrameSink {
 public:
-    // Chooses and opens the encoders, then creates the file. Throws CaptureError: an encoder
-    // missing, a size the encoder refuses, a file that cannot be created.
+    // Chooses and opens the encoders, then creates the file: a temporary one beside Path
+    // (".NAME.PID.part"), which Close renames to Path. Throws CaptureError: an encoder missing,
+    // a size the encoder refuses, a file that cannot be created.
     VideoFileSink(std::string Path, const SinkSettings& Settings, VideoContainer Container);
-    // Finishes the file if Close was not called (errors then go unreported).
+    // Removes the temporary file if Close was not called: Path stays as it was.
     ~VideoFileSink() override;
 
     void WriteFrame(std::int64_t Index, int Width, int Height, const std::uint8_t* Rgba) override;
     void WriteSound(const std::int16_t* Samples, std::size_t Frames) override;
     void Close() override;
+    void Discard() override;
     std::uint64_t Size() const override;
 
     // The encoders chosen, e.g. "libx264" and "aac".

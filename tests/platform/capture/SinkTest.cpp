@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -123,6 +124,61 @@ TEST(PngFolderSink, FramesByNumberAndSound) {
                                 fs::file_size(folder / "frame-000007.png") +
                                 fs::file_size(folder / "sound.wav"));
     EXPECT_EQ(PngFolderSink::FrameName(1234567), "frame-1234567.png");
+}
+
+TEST(PngFolderSink, AnEarlierCaptureIsTouchedOnlyByTheFilesOfAClosedOne) {
+    const fs::path folder = sinktest::Folder("folder-earlier");
+    for (const char* name : {"frame-000000.png", "frame-000005.png", "sound.wav"})
+        sinktest::WriteText(folder / name, std::string("earlier ") + name);
+    const auto files = [&folder] {
+        std::vector<fs::path> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<fs::path> earlier = files();
+    SinkSettings settings;
+    settings.Width = 4;
+    settings.Height = 2;
+    const std::vector<std::uint8_t> red = sinktest::Flat(4, 2, 255, 0, 0);
+    const std::vector<std::int16_t> sound = sinktest::Ramp(441);
+    for (const bool discard : {true, false}) {
+        SCOPED_TRACE(discard ? "discarded" : "left without Close");
+        {
+            const auto sink = OpenFrameSink(folder.string(), settings);
+            sink->WriteFrame(0, 4, 2, red.data());
+            sink->WriteSound(sound.data(), 441);
+            if (discard) sink->Discard();
+        }
+        EXPECT_EQ(files(), earlier);
+        EXPECT_EQ(sinktest::ReadText(folder / "frame-000000.png"), "earlier frame-000000.png");
+        EXPECT_EQ(sinktest::ReadText(folder / "sound.wav"), "earlier sound.wav");
+    }
+    // Closed: its own files replace their namesakes, the others stay.
+    const auto sink = OpenFrameSink(folder.string(), settings);
+    sink->WriteFrame(0, 4, 2, red.data());
+    sink->WriteSound(sound.data(), 441);
+    EXPECT_EQ(sinktest::ReadText(folder / "frame-000000.png"), "earlier frame-000000.png");
+    sink->Close();
+    EXPECT_EQ(files(), earlier);
+    EXPECT_EQ(probe::ReadPng(folder / "frame-000000.png").Width, 4);
+    EXPECT_EQ(probe::ReadWav(folder / "sound.wav").Frames(), 441u);
+    EXPECT_EQ(sinktest::ReadText(folder / "frame-000005.png"), "earlier frame-000005.png");
+}
+
+TEST(PngFolderSink, ADiscardedCaptureLeavesNoFolderItMade) {
+    const fs::path folder = sinktest::Folder("folder-discarded") / "frames";
+    SinkSettings settings;
+    settings.Width = 2;
+    settings.Height = 2;
+    const std::vector<std::uint8_t> black = sinktest::Flat(2, 2, 0, 0, 0);
+    {
+        const auto sink = OpenFrameSink(folder.string(), settings);
+        sink->WriteFrame(0, 2, 2, black.data());
+        sink->Discard();
+    }
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST(PngFolderSink, WithoutSoundWritesNoWav) {

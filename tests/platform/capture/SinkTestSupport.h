@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,15 @@ inline std::vector<std::int16_t> Ramp(std::size_t Frames, int Start = 0) {
         samples[i * 2 + 1] = static_cast<std::int16_t>(-(Start + static_cast<int>(i)) * 5);
     }
     return samples;
+}
+
+// A file of an earlier run, to see that a capture leaves it alone or replaces it.
+inline void WriteText(const std::filesystem::path& Path, const std::string& Text) {
+    std::ofstream(Path, std::ios::binary) << Text;
+}
+inline std::string ReadText(const std::filesystem::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace sinktest

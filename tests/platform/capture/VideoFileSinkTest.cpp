@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -114,17 +115,48 @@ TEST(VideoFileSink, SameFramesAndSoundGiveTheSameFile) {
     EXPECT_EQ(probe::ReadBytes(folder / "a.mkv"), probe::ReadBytes(folder / "b.mkv"));
 }
 
-TEST(VideoFileSink, LeftWithoutCloseIsFinishedAndPlayable) {
-    const fs::path path = sinktest::Folder("unclosed") / "show.mp4";
+std::vector<fs::path> FilesIn(const fs::path& Folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(Folder))
+        files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(VideoFileSink, TheFileIsReplacedOnlyWhenClosed) {
+    const fs::path folder = sinktest::Folder("replace");
+    const fs::path path = folder / "show.mp4";
+    sinktest::WriteText(path, "an earlier capture");
     {
         VideoFileSink sink(path.string(), Settings(), VideoContainer::Mp4);
         WriteShow(sink, 5);
+        // Written beside it, hidden, until the end.
+        EXPECT_EQ(sinktest::ReadText(path), "an earlier capture");
+        EXPECT_EQ(FilesIn(folder).size(), 2u);
+        sink.Close();
+        EXPECT_EQ(sink.Size(), fs::file_size(path));
     }
+    EXPECT_EQ(FilesIn(folder), std::vector<fs::path>{"show.mp4"});
     const probe::MediaInfo info = probe::Probe(path);
     ASSERT_TRUE(info.Opened) << info.Error;
     ASSERT_EQ(info.Video.size(), 1u);
     EXPECT_EQ(info.Video[0].Packets, 5);
     EXPECT_EQ(probe::DecodePictures(path).size(), 5u);
+}
+
+TEST(VideoFileSink, DiscardedOrLeftWithoutCloseLeavesWhatWasThere) {
+    for (const bool discard : {true, false}) {
+        SCOPED_TRACE(discard ? "discarded" : "left without Close");
+        const fs::path folder = sinktest::Folder("unclosed");
+        sinktest::WriteText(folder / "show.mp4", "an earlier capture");
+        {
+            VideoFileSink sink((folder / "show.mp4").string(), Settings(), VideoContainer::Mp4);
+            WriteShow(sink, 5);
+            if (discard) sink.Discard();
+        }
+        EXPECT_EQ(FilesIn(folder), std::vector<fs::path>{"show.mp4"});
+        EXPECT_EQ(sinktest::ReadText(folder / "show.mp4"), "an earlier capture");
+    }
 }
 
 TEST(VideoFileSink, FileThatCannotBeCreatedIsNamed) {
