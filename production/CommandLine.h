@@ -36,10 +36,6 @@ struct TCommandLine {
     std::string Trace;
 
     bool operator==(const TCommandLine&) const = default;
-
-    bool SkipsSetup() const {
-        return NoSetup || FullScreen || Width || NoVSync || Shadows || HiResTextures || NoPostProcess;
-    }
 };
 
 // argv[0] is the program; throws TCommandLineError with a message that names the option.

@@ -14,9 +14,6 @@ enum class DisplayBackend {
 void SetDisplayBackend(DisplayBackend backend);
 DisplayBackend GetDisplayBackend();
 
-// The size GetSystemMetrics(SM_CXSCREEN/SM_CYSCREEN) reports in the headless back end.
-void SetHeadlessDesktopSize(int width, int height);
-
 enum class ClockMode {
     Real,    // monotonic clock; Sleep really sleeps
     Virtual, // moves only by Sleep and AdvanceClock; Sleep returns at once

@@ -23,22 +23,19 @@ TEST(CommandLine, LongOptionsSetTheirChoices) {
     EXPECT_TRUE(line.NoPostProcess);
     EXPECT_EQ(line.DataDir, "/tmp");
     EXPECT_TRUE(line.Headless);
-    EXPECT_TRUE(line.SkipsSetup());
     EXPECT_TRUE(line.SwitchParameters.empty());
 
     const TCommandLine capture = Parse({"--capture", "out.mkv", "--fps=30", "--frames", "1.5,20,100"});
     EXPECT_EQ(capture.CaptureOut, "out.mkv");
     EXPECT_EQ(capture.Fps, 30);
     EXPECT_EQ(capture.Frames, (std::vector<double>{1.5, 20, 100}));
-    EXPECT_FALSE(capture.SkipsSetup());
 
     EXPECT_TRUE(Parse({"-h"}).Help);
     EXPECT_TRUE(Parse({"--help"}).Help);
     EXPECT_TRUE(Parse({"--version"}).Version);
     EXPECT_EQ(Parse({"--fullscreen"}).FullScreen, true);
     EXPECT_EQ(Parse({"--shadows", "--hires"}).HiResTextures, true);
-    EXPECT_TRUE(Parse({"--no-setup"}).SkipsSetup());
-    EXPECT_FALSE(Parse({}).SkipsSetup());
+    EXPECT_TRUE(Parse({"--no-setup"}).NoSetup);
 }
 
 TEST(CommandLine, AnOptionsValueNeverTurnsASwitchOn) {
