@@ -145,6 +145,14 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     return AddChannel(*lib, std::move(decoder), flags, bass::ChannelKind::Stream);
 }
 
+HSTREAM BASS_StreamCreate(DWORD freq, DWORD chans, DWORD flags, STREAMPROC* proc, void* user) {
+    Library* lib = Ready();
+    if (!lib || (flags & (BASS_SAMPLE_8BITS | BASS_SAMPLE_FLOAT)) != 0) return 0;
+    // The caller's samples cannot be asked for again, so the stream never loops.
+    return AddChannel(*lib, bass::OpenSampleProc(freq, chans, proc, user), flags & ~BASS_SAMPLE_LOOP,
+                      bass::ChannelKind::Stream);
+}
+
 BOOL BASS_StreamFree(HSTREAM handle) {
     Library* lib = Ready();
     return lib && lib->Mixer->Free(handle, bass::ChannelKind::Stream) ? TRUE : FALSE;
@@ -186,6 +194,12 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos) {
     const bool set = lib->Mixer->SetPosition(handle, pos);
     WakeFeeder(*lib);
     return set ? TRUE : FALSE;
+}
+
+QWORD BASS_ChannelGetLength(DWORD handle) {
+    Library* lib = Ready();
+    if (!lib) return ~QWORD{0};
+    return lib->Mixer->Length(handle).value_or(~QWORD{0});
 }
 
 DWORD BASS_ChannelGetLevel(DWORD handle) {

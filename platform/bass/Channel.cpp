@@ -12,6 +12,12 @@ constexpr std::size_t HistoryFrames = 1 << 15;
 constexpr std::size_t PopFrames = 256;
 // Frames the device-less output decodes when the queue runs dry.
 constexpr std::size_t DemandFrames = 4096;
+// Source frames fed to the resampler at a time, and room for what it gives back (it holds
+// back a few hundred output frames and may then give them at once).
+constexpr std::size_t FeedFrames = 256;
+constexpr std::size_t ConvertedFrames = 1 << 14;
+// Source frames inside the resampler at most: its filter's reach at 192 kHz with room to spare.
+constexpr std::size_t FedFrames = 1 << 16;
 } // namespace
 
 Channel::Channel(std::shared_ptr<SourceQueue> queue, ChannelKind kind, std::uint32_t outputRate,
@@ -19,13 +25,22 @@ Channel::Channel(std::shared_ptr<SourceQueue> queue, ChannelKind kind, std::uint
     : Source(std::move(queue)), ChannelKind_(kind), OutputRate(outputRate),
       FrameBytes(Source->Channels() * 2), DecodeOnDemand(decodeOnDemand), Pending(PopFrames),
       History(HistoryFrames) {
+    if (Source->Rate() != OutputRate) {
+        Converter = std::make_unique<Resampler>(Source->Rate(), OutputRate);
+        Feed.resize(FeedFrames * 2);
+        Converted.resize(ConvertedFrames * 2);
+        FedIndex.resize(FedFrames);
+    }
     Restart(0, mixed);
 }
 
 void Channel::Restart(std::uint64_t frame, std::uint64_t mixed) {
     Current.reset();
-    Next.reset();
-    Phase = 0;
+    if (Converter) Converter->Reset();
+    ConvertedAt = ConvertedCount = 0;
+    FedHead = FedCount = 0;
+    FedStart = Produced = 0;
+    Flushed = false;
     PendingAt = PendingCount = 0;
     IndexAfterCurrent = frame;
     HistoryStart = mixed;
@@ -60,14 +75,70 @@ std::optional<SourceFrame> Channel::Fetch() {
     return Pending[PendingAt++];
 }
 
-void Channel::Advance() {
-    IndexAfterCurrent = Current->Index + std::uint64_t{1};
-    Current = Next ? Next : Fetch();
-    Next.reset();
+std::uint64_t Channel::CurrentIndex() const {
+    if (Converter) return ResampledIndex(Produced);
+    return Current ? Current->Index : IndexAfterCurrent;
 }
 
-std::uint64_t Channel::CurrentIndex() const {
-    return Current ? Current->Index : IndexAfterCurrent;
+std::uint64_t Channel::ResampledIndex(std::uint64_t produced) const {
+    const std::uint64_t offset = produced * Source->Rate() / OutputRate;
+    if (offset < FedStart || offset - FedStart >= FedCount) return IndexAfterCurrent;
+    return FedIndex[(FedHead + (offset - FedStart)) % FedIndex.size()];
+}
+
+// Feeds the resampler until it gives output; at the end of the source, flushes it once.
+bool Channel::Resample() {
+    ConvertedAt = ConvertedCount = 0;
+    while (ConvertedCount == 0) {
+        std::size_t fed = 0;
+        while (fed < FeedFrames && FedCount < FedIndex.size()) {
+            const std::optional<SourceFrame> frame = Fetch();
+            if (!frame) break;
+            Feed[fed * 2] = frame->Left;
+            Feed[fed * 2 + 1] = frame->Right;
+            FedIndex[(FedHead + FedCount) % FedIndex.size()] = frame->Index;
+            ++FedCount;
+            IndexAfterCurrent = frame->Index + std::uint64_t{1};
+            ++fed;
+        }
+        if (fed == 0) {
+            if (Flushed || !Source->Drained()) return false;
+            Flushed = true;
+            ConvertedCount = Converter->Convert(nullptr, 0, Converted.data(), ConvertedFrames);
+            return ConvertedCount > 0;
+        }
+        ConvertedCount = Converter->Convert(Feed.data(), fed, Converted.data(), ConvertedFrames);
+    }
+    return true;
+}
+
+bool Channel::NextResampledFrame(int& left, int& right, std::uint32_t& index) {
+    if (ConvertedAt == ConvertedCount && !Resample()) return false;
+    index = static_cast<std::uint32_t>(ResampledIndex(Produced));
+    left = Converted[ConvertedAt * 2];
+    right = Converted[ConvertedAt * 2 + 1];
+    ++ConvertedAt;
+    ++Produced;
+    // The source frames the output has passed are no longer asked about.
+    const std::uint64_t passed = Produced * Source->Rate() / OutputRate;
+    while (FedCount > 0 && FedStart < passed) {
+        FedHead = (FedHead + 1) % FedIndex.size();
+        --FedCount;
+        ++FedStart;
+    }
+    return true;
+}
+
+bool Channel::NextFrame(int& left, int& right, std::uint32_t& index) {
+    if (Converter) return NextResampledFrame(left, right, index);
+    if (!Current) Current = Fetch();
+    if (!Current) return false;
+    index = Current->Index;
+    left = Current->Left;
+    right = Current->Right;
+    IndexAfterCurrent = Current->Index + std::uint64_t{1};
+    Current = Fetch();
+    return true;
 }
 
 void Channel::Record(std::uint64_t frame, std::uint32_t index, int left, int right) {
@@ -78,17 +149,18 @@ void Channel::Record(std::uint64_t frame, std::uint32_t index, int left, int rig
 }
 
 void Channel::Mix(std::int32_t* sum, std::size_t frames, std::uint64_t first) {
-    const std::uint32_t rate = Source->Rate();
     for (std::size_t i = 0; i < frames; ++i) {
         const std::uint64_t frame = first + i;
         if (!Playing || Seeking) {
             Record(frame, static_cast<std::uint32_t>(CurrentIndex()), 0, 0);
             continue;
         }
-        if (!Current) Current = Fetch();
-        if (!Current) {
+        int left = 0;
+        int right = 0;
+        std::uint32_t index = 0;
+        if (!NextFrame(left, right, index)) {
             // Nothing decoded: the end of the file, or the decoder has fallen behind.
-            if (Source->Drained())
+            if (Source->Drained() && (!Converter || Flushed))
                 Playing = false;
             else
                 Stalled = true;
@@ -96,27 +168,9 @@ void Channel::Mix(std::int32_t* sum, std::size_t frames, std::uint64_t first) {
             continue;
         }
         Stalled = false;
-        int left = Current->Left;
-        int right = Current->Right;
-        if (Phase != 0) {
-            if (!Next) Next = Fetch();
-            if (Next) {
-                left += static_cast<int>(std::int64_t{Next->Left - left} * Phase / OutputRate);
-                right += static_cast<int>(std::int64_t{Next->Right - right} * Phase / OutputRate);
-            }
-        }
         sum[i * 2] += left;
         sum[i * 2 + 1] += right;
-        Record(frame, Current->Index, left, right);
-        Phase += rate;
-        while (Phase >= OutputRate) {
-            Phase -= OutputRate;
-            Advance();
-            if (!Current) {
-                Phase %= OutputRate;
-                break;
-            }
-        }
+        Record(frame, index, left, right);
     }
 }
 

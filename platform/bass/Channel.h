@@ -2,8 +2,13 @@
 // resamples them to the output rate, and keeps, for every output frame it was mixed into, the
 // file position and the peak it played there. Position and level questions are answered
 // from that history at the output frame being heard, which may lie behind the one being mixed.
+//
+// The position at output frame k since the channel started (or was sought) is that of source
+// frame floor(k x rate / output rate) since then: exact integers at any pair of rates, and the
+// sound of that source frame is what the resampler puts at that output frame.
 #pragma once
 
+#include "bass/Resampler.h"
 #include "bass/SourceQueue.h"
 
 #include <cstddef>
@@ -50,9 +55,14 @@ private:
     };
 
     std::optional<SourceFrame> Fetch();
-    void Advance();
     std::uint64_t CurrentIndex() const;
     void Record(std::uint64_t frame, std::uint32_t index, int left, int right);
+    // The next output frame and the file position it plays: false when there is none (the
+    // end, or the decoder behind).
+    bool NextFrame(int& left, int& right, std::uint32_t& index);
+    bool NextResampledFrame(int& left, int& right, std::uint32_t& index);
+    bool Resample();
+    std::uint64_t ResampledIndex(std::uint64_t produced) const;
 
     std::shared_ptr<SourceQueue> Source;
     const ChannelKind ChannelKind_;
@@ -64,12 +74,24 @@ private:
     bool Stalled = false;
     bool Seeking = false;
 
-    // Resampling: the output steps through the file by Rate/OutputRate frames; Phase counts
-    // the fraction in units of 1/OutputRate, so positions stay exact integers.
+    // At the output rate: each source frame is one output frame.
     std::optional<SourceFrame> Current;
-    std::optional<SourceFrame> Next;
-    std::uint32_t Phase = 0;
     std::uint64_t IndexAfterCurrent = 0; // position when Current is missing (stall or end)
+
+    // At another rate: the source frames fed to the resampler and not yet passed by the output
+    // keep their file positions in a ring, the first of them being source frame FedStart since
+    // the start; Produced output frames have come out since the start.
+    std::unique_ptr<Resampler> Converter;
+    std::vector<std::int16_t> Feed;
+    std::vector<std::int16_t> Converted;
+    std::size_t ConvertedAt = 0;
+    std::size_t ConvertedCount = 0;
+    std::vector<std::uint32_t> FedIndex;
+    std::size_t FedHead = 0;
+    std::size_t FedCount = 0;
+    std::uint64_t FedStart = 0;
+    std::uint64_t Produced = 0;
+    bool Flushed = false;
 
     std::vector<SourceFrame> Pending; // popped from the queue, not yet played
     std::size_t PendingAt = 0;

@@ -24,6 +24,8 @@ public:
     // two channels by its first two); 0 at the end of the file.
     virtual std::size_t Read(std::int16_t* stereo, std::size_t frames) = 0;
     virtual bool Seek(std::uint64_t frame) = 0;
+    // The library's handle of the channel the decoder plays, given before the first Read.
+    virtual void SetHandle(std::uint32_t /*handle*/) {}
 };
 
 // Each returns null when the file is not of its format (or cannot be read).
@@ -31,5 +33,10 @@ std::unique_ptr<Decoder> OpenOggVorbis(const std::string& path);
 std::unique_ptr<Decoder> OpenWave(const std::string& path);
 // `rate` is the rate the module is rendered at; `ramp` smooths volume steps (avoids clicks).
 std::unique_ptr<Decoder> OpenModule(const std::string& path, std::uint32_t rate, bool ramp);
+// The samples a caller's function writes (BASS_StreamCreate); null for a format the library
+// does not take (only 16-bit, one or two channels).
+using SampleProc = std::uint32_t(std::uint32_t handle, void* buffer, std::uint32_t length, void* user);
+std::unique_ptr<Decoder> OpenSampleProc(std::uint32_t rate, std::uint32_t channels, SampleProc* proc,
+                                        void* user);
 
 } // namespace bass

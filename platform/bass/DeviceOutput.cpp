@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -18,6 +20,22 @@ constexpr auto FadeWait = std::chrono::milliseconds(200);
 
 void SDLCALL AudioCallback(void* user, Uint8* stream, int len) {
     static_cast<DeviceOutput*>(user)->Fill(stream, len);
+}
+
+// alsa-lib prints its own errors on stderr while SDL probes it: eight lines of "cannot find
+// card" on a machine without a sound card, which the library's caller sums up in one line of
+// its own. ALSA is reached as SDL reaches it, through dlopen, so a machine without it is fine;
+// the library stays loaded for the handler's sake.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaErrors() {
+    static void* const Alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (Alsa == nullptr) return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(Alsa, "snd_lib_error_set_handler")))
+        set(&IgnoreAlsaError);
 }
 } // namespace
 
@@ -36,6 +54,7 @@ DeviceOutput::~DeviceOutput() {
 }
 
 bool DeviceOutput::Open() {
+    SilenceAlsaErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     AudioStarted = true;
     const char* driver = SDL_GetCurrentAudioDriver();

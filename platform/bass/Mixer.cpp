@@ -18,6 +18,8 @@ std::uint32_t Mixer::Add(std::shared_ptr<SourceQueue> queue, ChannelKind kind) {
     std::lock_guard lock(Lock);
     const std::uint32_t handle = NextHandle++;
     if (NextHandle == 0) NextHandle = FirstHandle;
+    // Before the decoder thread can see the queue: it only fills the queues of the table.
+    queue->SetHandle(handle);
     Channels.emplace(handle, std::make_unique<Channel>(std::move(queue), kind, Rate, OnDemand, Mixed));
     return handle;
 }
@@ -31,13 +33,18 @@ bool Mixer::Free(std::uint32_t handle, ChannelKind kind) {
         freed = std::move(it->second);
         Channels.erase(it);
     }
+    freed->Queue()->Close(); // the decoder thread may still hold the queue
     return true;
 }
 
 void Mixer::FreeAll() {
     std::map<std::uint32_t, std::unique_ptr<Channel>> freed;
-    std::lock_guard lock(Lock);
-    freed.swap(Channels);
+    {
+        std::lock_guard lock(Lock);
+        freed.swap(Channels);
+    }
+    for (const auto& [handle, channel] : freed)
+        channel->Queue()->Close();
 }
 
 bool Mixer::SeekChannel(std::uint32_t handle, std::uint64_t frame) {
@@ -93,6 +100,13 @@ std::optional<std::uint64_t> Mixer::Position(std::uint32_t handle, std::uint64_t
     const auto it = Channels.find(handle);
     if (it == Channels.end()) return std::nullopt;
     return it->second->PositionBytes(heard, Mixed);
+}
+
+std::optional<std::uint64_t> Mixer::Length(std::uint32_t handle) const {
+    std::lock_guard lock(Lock);
+    const auto it = Channels.find(handle);
+    if (it == Channels.end() || it->second->Queue()->Length() == 0) return std::nullopt;
+    return it->second->Queue()->Length() * it->second->BytesPerFrame();
 }
 
 std::uint32_t Mixer::Level(std::uint32_t handle, std::uint64_t heard) {

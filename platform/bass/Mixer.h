@@ -32,6 +32,8 @@ public:
     bool SetPosition(std::uint32_t handle, std::uint64_t bytes);
     std::optional<std::uint64_t> Position(std::uint32_t handle, std::uint64_t heard);
     std::uint32_t Level(std::uint32_t handle, std::uint64_t heard);
+    // Bytes of the whole file; none when the decoder cannot tell.
+    std::optional<std::uint64_t> Length(std::uint32_t handle) const;
 
     // 0 .. 100.
     void SetVolume(std::uint32_t volume);

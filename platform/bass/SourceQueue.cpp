@@ -39,8 +39,14 @@ std::size_t SourceQueue::DecodeChunk(std::vector<SourceFrame>& out, std::size_t 
     return out.size();
 }
 
+void SourceQueue::SetHandle(std::uint32_t handle) {
+    std::lock_guard decode(DecodeMutex);
+    Source->SetHandle(handle);
+}
+
 std::size_t SourceQueue::Fill(std::size_t frames) {
     std::lock_guard decode(DecodeMutex);
+    if (Closed) return 0;
     std::size_t space = 0;
     {
         std::lock_guard ring(RingMutex);
@@ -81,8 +87,14 @@ bool SourceQueue::Drained() const {
     return SourceEnded && Count == 0;
 }
 
+void SourceQueue::Close() {
+    std::lock_guard decode(DecodeMutex);
+    Closed = true;
+}
+
 bool SourceQueue::Seek(std::uint64_t frame) {
     std::lock_guard decode(DecodeMutex);
+    if (Closed) return false;
     if (FileLength != 0 && frame > FileLength) return false;
     if (!Source->Seek(frame)) return false;
     NextIndex = static_cast<std::uint32_t>(frame);

@@ -27,6 +27,8 @@ public:
     std::uint32_t Rate() const { return FileRate; }
     std::uint32_t Channels() const { return FileChannels; }
     std::uint64_t Length() const { return FileLength; }
+    // The channel's handle, for a decoder that hands it on; before the first Fill.
+    void SetHandle(std::uint32_t handle);
 
     // Producer: decodes up to `frames` more (never beyond the capacity); returns how many.
     std::size_t Fill(std::size_t frames);
@@ -39,6 +41,9 @@ public:
 
     // From the main thread: drops what was decoded ahead and goes on from `frame`.
     bool Seek(std::uint64_t frame);
+    // The channel is freed: waits for a decode in progress and decodes nothing more, so a
+    // caller's sample function is never called once its stream is gone.
+    void Close();
 
 private:
     std::size_t DecodeChunk(std::vector<SourceFrame>& out, std::size_t frames);
@@ -52,6 +57,7 @@ private:
     const std::uint32_t FileChannels;
     const std::uint64_t FileLength;
     std::uint32_t NextIndex = 0;
+    bool Closed = false;
     std::vector<std::int16_t> Scratch;
     std::vector<SourceFrame> Chunk;
 

@@ -44,11 +44,24 @@ BOOL BASS_StreamFree(HSTREAM handle);
 HMUSIC BASS_MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags, DWORD freq);
 BOOL BASS_MusicFree(HMUSIC handle);
 
+// A stream of the caller's own samples: `proc` is called (on the library's decoding thread)
+// for up to `length` bytes of 16-bit samples at `freq` with `chans` (1 or 2) channels
+// interleaved, and returns how many it wrote, with BASS_STREAMPROC_END added when the stream
+// ends there. A call that writes nothing ends the stream too. Such a stream cannot be sought
+// or looped; 8-bit and float samples are not part of this library.
+using STREAMPROC = DWORD(HSTREAM handle, void* buffer, DWORD length, void* user);
+constexpr DWORD BASS_STREAMPROC_END = 0x80000000;
+HSTREAM BASS_StreamCreate(DWORD freq, DWORD chans, DWORD flags, STREAMPROC* proc, void* user);
+
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
 // Bytes of the channel's decoded 16-bit data (rate x channels x 2 a second) that have been
 // heard; all ones for an unknown handle.
 QWORD BASS_ChannelGetPosition(DWORD handle);
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos);
+// Bytes of the whole decoded file, in the unit of the position (where a looping channel's
+// position goes back to 0); all ones for an unknown handle and for a stream whose length
+// cannot be known (one of BASS_StreamCreate).
+QWORD BASS_ChannelGetLength(DWORD handle);
 // Peak of the most recent 20 ms heard: left in the low word, right in the high word, each
 // 0 .. 32768. 0 (not -1) for a channel that is not playing or unknown, so that a silent show
 // reads as silence.
