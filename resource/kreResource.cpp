@@ -24,6 +24,8 @@ void ReleaseData(TkreResourceEntry& Entry) {
 bool TkreResource::Open(const std::string& Name) {
     if (Stream) return true;
     EntryCount = 0;
+    StatedCount = 0;
+    Readable = false;
     EntryIndex = 0;
     FileName = Name;
     ArchiveFault.clear();
@@ -56,17 +58,18 @@ bool TkreResource::Open(const std::string& Name) {
     }
     std::uint8_t Count[4];
     if (!ReadBytes(Count, sizeof Count)) {
+        // Too short to hold even the count: there is no entry to find.
         ArchiveFault = FileName + ": entry count cut off by the end of the file (Open/Load)";
-    } else {
-        const std::string Fault = ResourceEntryCountFault(ReadLittleEndian32(Count), FileSize);
-        if (Fault.empty()) {
-            EntryCount = ReadLittleEndian32(Count);
-            return true;
-        }
-        ArchiveFault = FileName + ": " + Fault + " (Open/Load)";
+        ErrorText = ArchiveFault;
+        return false;
     }
-    ErrorText = ArchiveFault;
-    return false;
+    EntryCount = ReadLittleEndian32(Count);
+    Readable = true;
+    // A damaged count costs no entry: the lookups then walk the entries the file holds whole.
+    const std::string Fault = ResourceEntryCountFault(EntryCount, FileSize);
+    StatedCount = Fault.empty() ? EntryCount : 0;
+    if (!Fault.empty()) ErrorText = FileName + ": " + Fault + " (Open/Load)";
+    return true;
 }
 
 void TkreResource::Rewind() {
@@ -78,9 +81,14 @@ void TkreResource::Rewind() {
 
 bool TkreResource::ReadByName(const std::string& Name, TkreResourceEntry& Entry) {
     Rewind();
-    // A damaged count would send the search through bytes that are no headers.
     if (!ArchiveFault.empty()) return Fail(Entry, ArchiveFault);
-    while (EntryIndex < EntryCount) {
+    while (Readable) {
+        // The entries the count states must all be there: a header or data cut off or damaged
+        // among them is a fault. Past them (a count too small, or one the file cannot hold)
+        // the search goes on over every entry that lies wholly inside the file, and ends
+        // quietly at the first bytes that are none.
+        const bool Stated = EntryIndex < StatedCount;
+        if (!Stated && FileSize - Position < static_cast<std::int64_t>(ResourceHeaderSize)) break;
         TkreResourceHeaderBytes Bytes;
         if (!ReadBytes(Bytes.data(), Bytes.size()))
             return Fail(Entry, FileName + ": entry " + std::to_string(EntryIndex + 1) +
@@ -89,7 +97,10 @@ bool TkreResource::ReadByName(const std::string& Name, TkreResourceEntry& Entry)
         static_cast<TkreResourceHeader&>(Entry) = DecodeResourceHeader(Bytes);
         // Every header passed on the way is checked too: its sizes decide where the next one is.
         const std::string Fault = ResourceHeaderFault(Entry, FileSize - Position);
-        if (!Fault.empty()) return Fail(Entry, EntryFault(Entry, Fault));
+        if (!Fault.empty()) {
+            if (!Stated) break;
+            return Fail(Entry, EntryFault(Entry, Fault));
+        }
         if (SameResourceName(Entry.Name(), Name)) return LoadEntryData(Entry);
         if (fseeko(Stream.get(), Entry.StoredSize(), SEEK_CUR) != 0) throw TkreFileError(FileName, errno);
         Position += Entry.StoredSize();
@@ -128,6 +139,8 @@ bool TkreResource::LoadEntryData(TkreResourceEntry& Entry) {
 void TkreResource::Close() {
     Stream.reset();
     EntryCount = 0;
+    StatedCount = 0;
+    Readable = false;
     ArchiveFault.clear();
     Position = 0;
 }

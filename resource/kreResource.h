@@ -19,7 +19,9 @@ struct TkreResourceEntry : TkreResourceHeader {
 
 // Not a TkreObject: it has no success flag. Open and ReadByName return False and keep their own
 // ErrorText; a file that cannot be opened raises TkreFileError, a corrupt zlib stream raises
-// TkreInflateError. A damaged archive never makes a lookup read outside the file or the buffers.
+// TkreInflateError. A damaged archive never makes a lookup read outside the file or the buffers,
+// and a damaged entry count hides no entry: Open then still returns True, with the count's fault
+// in ErrorText, and the lookups find every entry that lies wholly inside the file.
 class TkreResource {
 public:
     TkreResource() = default;
@@ -38,7 +40,7 @@ public:
     void Close();
     void FreeEntry(TkreResourceEntry& Entry);
 
-    std::int32_t EntryCount = 0; // from the archive; 0 when closed, refused or damaged
+    std::int32_t EntryCount = 0; // as the archive states it, even damaged; 0 when closed or refused
     std::int32_t EntryIndex = 0; // entry headers read since the last rewind
     std::string FileName;
     std::string ErrorText; // the last failure; empty while none occurred
@@ -56,5 +58,8 @@ private:
     std::unique_ptr<std::FILE, TFileCloser> Stream;
     std::int64_t FileSize = 0;
     std::int64_t Position = 0; // of Stream, kept here so every check is plain arithmetic
-    std::string ArchiveFault;  // damage of the archive as a whole, found by Open
+    std::string ArchiveFault;  // the archive is too short to hold its count, found by Open
+    // The entries a sound count states, which must all be there; 0 when the count is damaged.
+    std::int32_t StatedCount = 0;
+    bool Readable = false; // the magic matched and the count was read: there are entries to look for
 };

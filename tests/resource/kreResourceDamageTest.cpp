@@ -3,7 +3,10 @@
 // back (ASan and UBSan watch this in the sanitizer build).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "resource/kreResource.h"
 #include "tests/resource/TestArchive.h"
@@ -52,10 +55,6 @@ const std::vector<TDamage>& Damages() {
         {"PackedSize beyond the end",
          [](TLayout& A) { A.Put32(A.Second + ResourcePackedSizeAt, A.SecondPacked() + 100); }, "Third",
          "entry 2 (\"Second\"): its *"},
-        {"entry count beyond the file", [](TLayout& A) { A.Put32(ResourceMagic.size(), 1000000); }, "First",
-         "entry count 1000000 is more than the file can hold (at most *"},
-        {"negative entry count", [](TLayout& A) { A.Put32(ResourceMagic.size(), -3); }, "First",
-         "entry count -3 is negative (Open/Load)"},
         {"count cut off", [](TLayout& A) { A.Bytes.resize(ResourceMagic.size() + 2); }, "First",
          "entry count cut off by the end of the file (Open/Load)"},
         {"header cut off", [](TLayout& A) { A.Bytes.resize(A.Third + 30); }, "Third",
@@ -121,6 +120,88 @@ TEST(ResourceDamageTest, UndamagedEntriesBeforeTheDamageStillLoad) {
     ASSERT_FALSE(Resource.ReadByName("Third", Entry));
     ASSERT_TRUE(Resource.ReadByName("Second", Entry));
     EXPECT_EQ(Entry.Data, NoiseBytes(1000));
+}
+
+// A count that does not match the entries hides none of them: every entry lying wholly inside the
+// file is found. Only the entries a sound count states must all be there; a damaged one among
+// them is still a fault, past them the search ends quietly.
+struct TCountCase {
+    const char* What;
+    std::int32_t Count;
+    std::function<void(TLayout&)> Damage; // after the count, or null
+    std::vector<const char*> Found;
+    std::string OpenText;    // ErrorText after Open, after "<file>: "; empty: none
+    std::string MissingText; // ErrorText of a lookup for "Missing", after "<file>: " where it names it
+};
+
+TEST(ResourceDamageTest, ADamagedEntryCountHidesNoEntry) {
+    const std::string NotFound = "Missing resource not found! (ReadByName, ReadByNumber)";
+    const std::vector<const char*> All = {"First", "Second", "Third"};
+    const std::vector<TCountCase> Cases = {
+        {"too small", 1, nullptr, All, "", NotFound},
+        {"zero", 0, nullptr, All, "", NotFound},
+        {"one too many", 4, nullptr, All, "", "entry 4: header cut off by the end of the file (ReadByName)"},
+        {"beyond the file", 1000000, nullptr, All,
+         "entry count 1000000 is more than the file can hold (at most 18) (Open/Load)", NotFound},
+        {"largest", 0x7FFFFFFF, nullptr, All,
+         "entry count 2147483647 is more than the file can hold (at most 18) (Open/Load)", NotFound},
+        {"negative", -3, nullptr, All, "entry count -3 is negative (Open/Load)", NotFound},
+        {"most negative", INT32_MIN, nullptr, All, "entry count -2147483648 is negative (Open/Load)",
+         NotFound},
+        // Past the stated entries a damaged header or a cut ends the search without a fault.
+        {"too small, damaged entry behind it",
+         1,
+         [](TLayout& A) { A.Put32(A.Third + ResourceSizeAt, -1); },
+         {"First", "Second"},
+         "",
+         NotFound},
+        {"too small, file cut behind it",
+         1,
+         [](TLayout& A) { A.Bytes.resize(A.Third + 30); },
+         {"First", "Second"},
+         "",
+         NotFound},
+        {"too large, file cut",
+         -1,
+         [](TLayout& A) { A.Bytes.resize(A.Bytes.size() - 1); },
+         {"First", "Second"},
+         "entry count -1 is negative (Open/Load)",
+         NotFound},
+        // Within the stated entries damage is reported as before.
+        {"sound, damaged entry",
+         3,
+         [](TLayout& A) { A.Put32(A.Third + ResourceSizeAt, -1); },
+         {"First", "Second"},
+         "",
+         Header(3, "Third", "Size -1 is negative")},
+    };
+    for (const TCountCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        TLayout Layout;
+        Layout.Put32(ResourceMagic.size(), Case.Count);
+        if (Case.Damage) Case.Damage(Layout);
+        TTempFile Archive(Layout.Bytes);
+        TkreResource Resource;
+        TkreResourceEntry Entry;
+        ASSERT_TRUE(Resource.Open(Archive.Name()));
+        EXPECT_EQ(Resource.EntryCount, Case.Count);
+        EXPECT_EQ(Resource.ErrorText, Case.OpenText.empty() ? "" : Archive.Name() + ": " + Case.OpenText);
+        const std::vector<std::vector<std::uint8_t>> Data = {BytesOf("0123456789"), NoiseBytes(1000),
+                                                             BytesOf("abcde")};
+        for (std::size_t Index = 0; Index < All.size(); ++Index) {
+            const bool Expected = std::find(Case.Found.begin(), Case.Found.end(),
+                                            std::string_view(All[Index])) != Case.Found.end();
+            ASSERT_EQ(Resource.ReadByName(All[Index], Entry), Expected)
+                << All[Index] << ": " << Resource.ErrorText;
+            if (Expected) {
+                EXPECT_EQ(Entry.Data, Data[Index]) << All[Index];
+            }
+        }
+        EXPECT_FALSE(Resource.ReadByName("Missing", Entry));
+        EXPECT_EQ(Resource.ErrorText,
+                  Case.MissingText == NotFound ? NotFound : Archive.Name() + ": " + Case.MissingText);
+        EXPECT_TRUE(Entry.Data.empty());
+    }
 }
 
 TEST(ResourceDamageTest, WhatTheReaderDoesNotUseIsNoDamage) {
