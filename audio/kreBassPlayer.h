@@ -8,13 +8,18 @@
 #include "engine/kreClasses.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+struct TkreSilence;
+
 class TkreBassPlayer : public TkreObject {
 public:
-    // Initialises the audio output for Window; test Success.
+    // Initialises the audio output for Window; test Success. Without a sound device the
+    // library's no-sound device plays instead (NoSoundDevice): the channels advance with the
+    // clock and nothing is heard.
     explicit TkreBassPlayer(HWND Window);
     // Destroy: stops the output, frees every loaded channel and shuts the library down.
     ~TkreBassPlayer() override;
@@ -22,9 +27,16 @@ public:
     // Loads FileName as a looping stream, else as a looping module; on success Channel is the
     // new handle. A missing file leaves Channel as it was.
     bool Load(DWORD& Channel, const std::string& FileName);
+    // A silent stream of 44.1 kHz stereo, longer than the show, in place of music that could
+    // not be loaded: its position advances as the music's would and its level stays 0.
+    bool LoadSilence(DWORD& Channel);
     bool Play(DWORD Channel, bool Restart);
-    // The low 32 bits of the byte position: 0xFFFFFFFF when there is no such channel.
+    // The low 32 bits of the byte position: 0xFFFFFFFF when there is no such channel. A
+    // looping channel's position goes back to 0 at each loop.
     DWORD GetPosition(DWORD Channel);
+    // Bytes of the whole file, where the position of a looping channel wraps; 0 when the
+    // length is not known (no such channel, or a stream of generated samples).
+    QWORD GetLength(DWORD Channel);
     bool SetPosition(DWORD Channel, std::int64_t Position);
     DWORD GetLevel(DWORD Channel);
     // 0 .. 100, the whole output.
@@ -33,4 +45,9 @@ public:
     // Every stream or module loaded, in loading order; empty (no list) when initialisation
     // failed.
     std::optional<std::vector<DWORD>> Channels;
+    // Create found no sound device and plays on the no-sound device.
+    bool NoSoundDevice = false;
+
+private:
+    std::vector<std::unique_ptr<TkreSilence>> Silences; // what each silent stream has left
 };

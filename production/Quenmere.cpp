@@ -49,16 +49,21 @@ std::string ArchiveFault(const TkreResource& Reader) {
     return Reader.ErrorText.starts_with(Prefix) ? Reader.ErrorText.substr(Prefix.size()) : Reader.ErrorText;
 }
 
+// The show's timing comes from the music's position, so whatever is missing, something plays:
+// without a sound device the no-sound device, without music a silent stream.
 void LoadMusic() {
+    constexpr const char* KeepsTime = "the show plays silently and keeps its timing";
     MusicPlayer = std::make_unique<TkreBassPlayer>(Engine->Window);
-    const bool HasOutput = MusicPlayer->Success;
-    const std::string OutputError = MusicPlayer->ErrorText;
-    const bool Loaded = MusicPlayer->Load(MusicChannel, "Quenmere.ogg");
-    // Without an output the load fails too; the missing device is the reason worth telling.
-    if (!HasOutput)
-        Warn("no sound output", OutputError, "the show runs without sound");
-    else if (!Loaded)
-        Warn("Quenmere.ogg", MusicPlayer->ErrorText, "the show runs without sound");
+    if (!MusicPlayer->Success) {
+        // Not even the no-sound device: without a position part one passes a step a frame.
+        Warn("no sound output", MusicPlayer->ErrorText, "the show runs without sound and music cues");
+        return;
+    }
+    if (MusicPlayer->NoSoundDevice) Warn("no sound output", "no sound device could be opened", KeepsTime);
+    if (!MusicPlayer->Load(MusicChannel, "Quenmere.ogg")) {
+        Warn("Quenmere.ogg", MusicPlayer->ErrorText, KeepsTime);
+        MusicPlayer->LoadSilence(MusicChannel);
+    }
     MusicPlayer->SetVolume(100);
 }
 
@@ -105,7 +110,7 @@ void LoadAll() {
         }
         // Part one's timeline starts at its beginning: part 1, step 0.
         ResetPartOneTimeline();
-        // The music: failures are silent, the show then runs without sound.
+        // The music: failures leave the show silent, never out of time.
         {
             profile::Scope music(profile::Zone::LoadMusic);
             LoadMusic();

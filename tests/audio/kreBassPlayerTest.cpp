@@ -175,13 +175,36 @@ TEST_F(Player, AModuleFileLoopsToo) {
     EXPECT_LT(MusicPlayer->GetPosition(Channel), 176400u);
 }
 
-TEST_F(Player, WithoutASoundDeviceCreateFailsAndNothingIsHarmed) {
-    // SDL's dummy driver is what a machine without sound offers: no device.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+// What a machine without sound offers: SDL's dummy driver, or a driver that cannot start.
+class WithoutASoundDevice : public Player, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WithoutASoundDevice, TheMusicPlaysOnTheNoSoundDeviceWithTheClock) {
+    setenv("SDL_AUDIODRIVER", GetParam(), 1);
     platform::SetAudioOutput(platform::AudioOutput::Device);
     MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
     unsetenv("SDL_AUDIODRIVER");
+    EXPECT_TRUE(MusicPlayer->Success);
+    EXPECT_TRUE(MusicPlayer->NoSoundDevice);
+    EXPECT_EQ(MusicPlayer->ErrorText, "");
+    DWORD Channel = 0;
+    ASSERT_TRUE(MusicPlayer->Load(Channel, Path("Quenmere.ogg")));
+    ASSERT_TRUE(MusicPlayer->Play(Channel, false));
+    platform::AdvanceClock(1000);
+    EXPECT_EQ(MusicPlayer->GetPosition(Channel), 176400u);
+    EXPECT_GT(MusicPlayer->GetLevel(Channel) & 0xFFFF, 15000u) << "played, though nobody hears it";
+    MusicPlayer.reset();
+    EXPECT_FALSE(BASS_Stop()) << "the library is shut down";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WithoutASoundDevice, ::testing::Values("dummy", "disk", "no-such-driver"));
+
+TEST_F(Player, WithTheDeviceInUseCreateFailsAndNothingIsHarmed) {
+    // Neither device 1 nor the no-sound device can start while the library is already open.
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    ASSERT_TRUE(BASS_Free());
     EXPECT_FALSE(MusicPlayer->Success);
+    EXPECT_FALSE(MusicPlayer->NoSoundDevice);
     EXPECT_EQ(MusicPlayer->ErrorText, "BASS player initialization error.");
     EXPECT_FALSE(MusicPlayer->Channels.has_value());
 
@@ -198,9 +221,39 @@ TEST_F(Player, WithoutASoundDeviceCreateFailsAndNothingIsHarmed) {
     MusicPlayer.reset(); // Destroy after the failed Create
 
     // The library is as it was: a new player starts normally.
-    platform::SetAudioOutput(platform::AudioOutput::Deviceless);
     MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
     EXPECT_TRUE(MusicPlayer->Success);
+}
+
+TEST_F(Player, SilenceStandsInForMusicThatCannotBeLoaded) {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD Channel = 0;
+    ASSERT_FALSE(MusicPlayer->Load(Channel, Path("readme.txt")));
+    ASSERT_TRUE(MusicPlayer->LoadSilence(Channel));
+    EXPECT_NE(Channel, 0u);
+    EXPECT_EQ(*MusicPlayer->Channels, std::vector<DWORD>{Channel});
+    EXPECT_EQ(MusicPlayer->GetPosition(Channel), 0u);
+    Sleep(1000); // the start-up's pause
+    ASSERT_TRUE(MusicPlayer->Play(Channel, false));
+    // The show's length: the position goes on at the cues' 176,400 bytes a second, in silence.
+    for (DWORD Second = 1; Second <= 160; ++Second) {
+        platform::AdvanceClock(1000);
+        ASSERT_EQ(MusicPlayer->GetPosition(Channel), Second * 176400u);
+        ASSERT_EQ(MusicPlayer->GetLevel(Channel), 0u);
+    }
+    EXPECT_EQ(MusicPlayer->GetLength(Channel), 0u) << "a generated stream has no length";
+    MusicPlayer.reset();
+    EXPECT_EQ(BASS_ChannelGetPosition(Channel), ~QWORD{0}) << "freed with the player";
+}
+
+TEST_F(Player, LengthIsWhereTheLoopingPositionWraps) {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD Ogg = 0, Wav = 0;
+    ASSERT_TRUE(MusicPlayer->Load(Ogg, Path("Quenmere.ogg")));
+    ASSERT_TRUE(MusicPlayer->Load(Wav, Path("left.wav")));
+    EXPECT_EQ(MusicPlayer->GetLength(Ogg), 352800u); // 2 s
+    EXPECT_EQ(MusicPlayer->GetLength(Wav), 176400u); // 1 s
+    EXPECT_EQ(MusicPlayer->GetLength(0), 0u);
 }
 
 TEST_F(Player, DestroyFreesEveryChannelAndTheLibrary) {
