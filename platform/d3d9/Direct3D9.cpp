@@ -84,7 +84,7 @@ public:
             --faults.FailGetDeviceCaps;
             return D3DERR_NOTAVAILABLE;
         }
-        *caps = Info.Caps;
+        *caps = WithTextureLimit(Info.Caps);
         if (faults.PixelShaderVersion) caps->PixelShaderVersion = *faults.PixelShaderVersion;
         return D3D_OK;
     }
@@ -100,6 +100,12 @@ public:
     }
 
 private:
+    static D3DCAPS9 WithTextureLimit(D3DCAPS9 caps) {
+        if (const auto& limit = d3d9test::CurrentFaults().MaxTextureSize)
+            caps.MaxTextureWidth = caps.MaxTextureHeight = caps.MaxTextureAspectRatio = *limit;
+        return caps;
+    }
+
     HRESULT Create(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                    D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** returned) {
         if (!returned || !params || adapter != 0 || deviceType != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
@@ -117,7 +123,7 @@ private:
         if (params->EnableAutoDepthStencil && !DepthFormatAvailable(params->AutoDepthStencilFormat) &&
             !IsDepthFormat(params->AutoDepthStencilFormat))
             return D3DERR_INVALIDCALL;
-        auto device = std::make_unique<Device>(this, Info.Caps, focusWindow, behaviorFlags);
+        auto device = std::make_unique<Device>(this, WithTextureLimit(Info.Caps), focusWindow, behaviorFlags);
         const HRESULT hr = device->Initialise(*params);
         if (FAILED(hr)) return hr;
         // Direct3D writes the completed parameters back (the window's size, one buffer).

@@ -25,6 +25,9 @@ struct Faults {
     std::optional<std::vector<D3DDISPLAYMODE>> DisplayModes;
     // When set, the capabilities report this pixel shader version.
     std::optional<DWORD> PixelShaderVersion;
+    // When set, the adapter and the devices created from then on report (and enforce) this
+    // largest texture width and height: a small card without a huge test picture.
+    std::optional<DWORD> MaxTextureSize;
 };
 
 // The faults in force; tests change them directly and call ClearFaults when done.

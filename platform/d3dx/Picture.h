@@ -26,11 +26,15 @@ struct Picture {
 };
 
 // The largest picture the decoders accept; anything bigger is refused before its pixels are
-// allocated. The texture loaders pass the device's maximum texture size.
+// allocated.
 struct PictureLimits {
     UINT MaxWidth = 8192;
     UINT MaxHeight = 8192;
 };
+
+// What the texture loaders decode: up to 16384 texels a side (1 GiB of texels at most). A picture
+// larger than the device's textures is then scaled down to fit them.
+inline constexpr PictureLimits TextureDecodeLimits{16384, 16384};
 
 // Reads only the header: format, size and whether the picture carries alpha. Fails with
 // D3DXERR_INVALIDDATA for anything that is not a readable BMP, JPEG or PNG, or whose size does not

@@ -6,6 +6,7 @@
 #include "d3dx/Picture.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -28,7 +29,22 @@ void OnMessage(j_common_ptr info, int level) {
 }
 void OnOutput(j_common_ptr) {}
 
-enum class Stage { Header, Pixels };
+// Four-ink pictures (CMYK, and YCCK, which libjpeg turns back into CMYK) come out as C, M, Y, K
+// bytes. Files with Adobe's marker, which is nearly all of them, store the inks inverted: 255 is
+// no ink. The conversion to light is the plain one, (1 - C) × (1 - K) for red and so on.
+bool HasInks(const jpeg_decompress_struct& info) {
+    return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+void InksToArgb(std::uint32_t* row, JDIMENSION width, bool inverted) {
+    for (JDIMENSION x = 0; x < width; ++x) {
+        const auto* inks = reinterpret_cast<const std::uint8_t*>(row + x);
+        const std::uint8_t flip = inverted ? 0 : 0xFF;
+        const unsigned c = inks[0] ^ flip, m = inks[1] ^ flip, y = inks[2] ^ flip, k = inks[3] ^ flip;
+        const auto light = [k](unsigned ink) { return (ink * k + 127) / 255; }; // rounded
+        row[x] = 0xFF000000u | light(c) << 16 | light(m) << 8 | light(y);
+    }
+}
 
 // Decodes into pixels (when given) after checking the header against the limits. Returns
 // D3DXERR_INVALIDDATA on any libjpeg error or warning.
@@ -60,8 +76,10 @@ HRESULT RunDecoder(const std::uint8_t* data, std::size_t size, const PictureLimi
         return ok ? D3D_OK : D3DXERR_INVALIDDATA;
     }
 
-    // Blue, green, red, alpha bytes are a D3DCOLOR in memory on a little-endian machine.
-    info.out_color_space = JCS_EXT_BGRA;
+    // Blue, green, red, alpha bytes are a D3DCOLOR in memory on a little-endian machine. libjpeg
+    // gives inks only as inks; they are turned into light row by row, in place.
+    const bool inks = HasInks(info);
+    info.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     if (info.output_width != header.Width || info.output_height != header.Height ||
         info.output_components != 4) {
@@ -70,9 +88,10 @@ HRESULT RunDecoder(const std::uint8_t* data, std::size_t size, const PictureLimi
     }
     pixels->resize(std::size_t(header.Width) * header.Height);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row =
-            reinterpret_cast<JSAMPROW>(pixels->data() + std::size_t(info.output_scanline) * header.Width);
-        jpeg_read_scanlines(&info, &row, 1);
+        std::uint32_t* texels = pixels->data() + std::size_t(info.output_scanline) * header.Width;
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(texels);
+        if (jpeg_read_scanlines(&info, &row, 1) == 1 && inks)
+            InksToArgb(texels, header.Width, info.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&info);
     const bool clean = errors.Base.num_warnings == 0;

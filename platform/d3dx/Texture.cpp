@@ -9,7 +9,7 @@
 
 namespace {
 
-// The device's own limit; pictures beyond it are refused before they are decoded.
+// The device's largest texture.
 d3dx::PictureLimits LimitsOf(IDirect3DDevice9* device) {
     d3dx::PictureLimits limits;
     D3DCAPS9 caps{};
@@ -104,6 +104,41 @@ std::vector<std::uint32_t> FitToSize(const d3dx::Picture& picture, UINT width, U
     return out;
 }
 
+// A picture larger than the texture scaled down to it: each texel is the average of the picture
+// texels whose cells fall in its own, each channel rounded (alpha straight, as the levels are).
+std::vector<std::uint32_t> ShrinkToSize(const d3dx::Picture& picture, UINT width, UINT height) {
+    const UINT sourceWidth = picture.Header.Width, sourceHeight = picture.Header.Height;
+    const auto first = [](UINT index, UINT source, UINT target) {
+        return static_cast<UINT>(std::uint64_t(index) * source / target);
+    };
+    std::vector<std::uint32_t> out(std::size_t(width) * height);
+    std::vector<std::uint64_t> sums(std::size_t(width) * 4);
+    for (UINT y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const UINT top = first(y, sourceHeight, height), bottom = first(y + 1, sourceHeight, height);
+        for (UINT sy = top; sy < bottom; ++sy) {
+            const std::uint32_t* row = picture.Pixels.data() + std::size_t(sy) * sourceWidth;
+            for (UINT x = 0; x < width; ++x) {
+                std::uint64_t* sum = &sums[std::size_t(x) * 4];
+                for (UINT sx = first(x, sourceWidth, width), end = first(x + 1, sourceWidth, width); sx < end;
+                     ++sx)
+                    for (int channel = 0; channel < 4; ++channel)
+                        sum[channel] += (row[sx] >> (8 * channel)) & 0xFF;
+            }
+        }
+        for (UINT x = 0; x < width; ++x) {
+            const std::uint64_t count = std::uint64_t(bottom - top) *
+                                        (first(x + 1, sourceWidth, width) - first(x, sourceWidth, width));
+            std::uint32_t texel = 0;
+            for (int channel = 0; channel < 4; ++channel)
+                texel |= static_cast<std::uint32_t>((sums[std::size_t(x) * 4 + channel] + count / 2) / count)
+                         << (8 * channel);
+            out[std::size_t(y) * width + x] = texel;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo) {
@@ -132,12 +167,19 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     if (!device || !srcData || srcDataSize == 0 || !texture) return D3DERR_INVALIDCALL;
 
     d3dx::Picture picture;
-    if (HRESULT hr = d3dx::DecodePicture(srcData, srcDataSize, LimitsOf(device), picture); FAILED(hr))
+    if (HRESULT hr = d3dx::DecodePicture(srcData, srcDataSize, d3dx::TextureDecodeLimits, picture);
+        FAILED(hr))
         return hr;
     if (colorKey != 0) d3dx::ApplyColorKey(picture, colorKey);
 
-    const UINT textureWidth = IsDefaultSize(width) ? picture.Header.Width : width;
-    const UINT textureHeight = IsDefaultSize(height) ? picture.Header.Height : height;
+    // Default sizes take the picture's, limited by the device: a larger picture is scaled down to
+    // the largest texture (with any filter: the caller asked for no size of its own).
+    const d3dx::PictureLimits largest = LimitsOf(device);
+    const UINT textureWidth = IsDefaultSize(width) ? std::min(picture.Header.Width, largest.MaxWidth) : width;
+    const UINT textureHeight =
+        IsDefaultSize(height) ? std::min(picture.Header.Height, largest.MaxHeight) : height;
+    const bool shrink = IsDefaultSize(width) && IsDefaultSize(height) &&
+                        (textureWidth < picture.Header.Width || textureHeight < picture.Header.Height);
     if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE)
         format = picture.Header.HasAlpha || colorKey != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
 
@@ -146,10 +188,14 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                            usage, format, pool, made.ReleaseAndGetAddressOf());
         FAILED(hr))
         return hr;
-    std::vector<std::uint32_t> pixels =
-        (textureWidth == picture.Header.Width && textureHeight == picture.Header.Height)
-            ? std::move(picture.Pixels)
-            : FitToSize(picture, textureWidth, textureHeight, filter);
+    std::vector<std::uint32_t> pixels;
+    if (textureWidth == picture.Header.Width && textureHeight == picture.Header.Height)
+        pixels = std::move(picture.Pixels);
+    else if (shrink)
+        pixels = ShrinkToSize(picture, textureWidth, textureHeight);
+    else
+        pixels = FitToSize(picture, textureWidth, textureHeight, filter);
+    picture.Pixels = {}; // the texture holds them from here on
     if (HRESULT hr = WriteAllLevels(made.Get(), std::move(pixels), textureWidth, textureHeight); FAILED(hr))
         return hr;
 

@@ -67,6 +67,64 @@ TEST_P(PictureSizes, JpegDecodesToItsSizeOpaque) {
         EXPECT_LE(MaxChannelDifference(texel, 0xFF4080C0u), 3);
 }
 
+// Four-ink JPEGs come out as light: red = (1 - C) × (1 - K), and so on. Adobe's files store the
+// inks inverted (255 is no ink), files without its marker store them straight.
+struct InkCase {
+    const char* Name;
+    bool Ycck, Adobe;
+};
+
+TEST(JpegInks, CmykAndYcckDecodeToTheirColours) {
+    struct Colour {
+        std::uint8_t C, M, Y, K;
+        std::uint32_t Expected;
+    };
+    const Colour colours[] = {
+        {0, 0, 0, 0, 0xFFFFFFFFu},   {255, 0, 0, 0, 0xFF00FFFFu}, {0, 255, 255, 0, 0xFFFF0000u},
+        {0, 0, 0, 255, 0xFF000000u}, {0, 0, 0, 128, 0xFF7F7F7Fu}, {64, 128, 191, 51, 0xFF996633u},
+    };
+    for (const InkCase& c : {InkCase{"Adobe CMYK", false, true}, InkCase{"plain CMYK", false, false},
+                             InkCase{"YCCK", true, true}}) {
+        for (const Colour& colour : colours) {
+            SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(colour.Expected));
+            const std::uint8_t flip = c.Adobe ? 0xFF : 0;
+            Bytes inks;
+            for (int texel = 0; texel < 16 * 16; ++texel)
+                for (std::uint8_t ink : {colour.C, colour.M, colour.Y, colour.K})
+                    inks.push_back(ink ^ flip);
+            const d3dx::Picture picture = Decode(EncodeJpegInks(16, 16, inks, c.Ycck, c.Adobe));
+            EXPECT_EQ(picture.Header.FileFormat, d3dx::PictureFileFormat::Jpeg);
+            EXPECT_FALSE(picture.Header.HasAlpha);
+            ASSERT_EQ(picture.Pixels.size(), 256u);
+            for (std::uint32_t texel : picture.Pixels)
+                ASSERT_LE(MaxChannelDifference(texel, colour.Expected), 2) << std::hex << texel;
+        }
+    }
+}
+
+TEST(JpegInks, AFourInkPictureOfManyTexelsKeepsItsLayout) {
+    // Left half cyan, right half black, in a picture of odd size.
+    const int w = 37, h = 21;
+    Bytes inks;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (std::uint8_t ink : {x < 16 ? 255 : 0, 0, 0, x < 16 ? 0 : 255})
+                inks.push_back(std::uint8_t(255 - ink));
+    const d3dx::Picture picture = Decode(EncodeJpegInks(w, h, inks, false, true));
+    ASSERT_EQ(picture.Header.Width, UINT(w));
+    ASSERT_EQ(picture.Header.Height, UINT(h));
+    for (int y = 0; y < h; ++y) {
+        EXPECT_LE(MaxChannelDifference(picture.Pixels[std::size_t(y) * w + 2], 0xFF00FFFFu), 8) << y;
+        EXPECT_LE(MaxChannelDifference(picture.Pixels[std::size_t(y) * w + 30], 0xFF000000u), 8) << y;
+    }
+    Bytes cut = EncodeJpegInks(w, h, inks, true, true);
+    cut.resize(cut.size() / 2);
+    d3dx::Picture refused;
+    EXPECT_EQ(d3dx::DecodePicture(cut.data(), cut.size(), d3dx::PictureLimits{}, refused),
+              D3DXERR_INVALIDDATA);
+    EXPECT_TRUE(refused.Pixels.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(OneByOneAndOdd, PictureSizes,
                          ::testing::Values(SizeCase{1, 1}, SizeCase{3, 5}, SizeCase{17, 9}, SizeCase{64, 2}));
 

@@ -1,6 +1,10 @@
 #include "D3dxDeviceTest.h"
 #include "PictureFixtures.h"
+#include "d3d9/FaultInjection.h"
+#include "d3dx/Picture.h"
 #include "d3dx/d3dx9tex.h"
+
+#include <functional>
 
 using namespace d3dxtesting;
 using namespace fixtures;
@@ -79,16 +83,94 @@ TEST_F(TextureTest, BadPicturesFailWithoutATexture) {
         EXPECT_EQ(Load(*bytes, 0, texture), D3DXERR_INVALIDDATA);
         EXPECT_FALSE(texture);
     }
-    D3DCAPS9 caps{};
-    Device->GetDeviceCaps(&caps);
-    const UINT tooWide = caps.MaxTextureWidth + 1;
+    const UINT tooWide = d3dx::TextureDecodeLimits.MaxWidth + 1;
     Bytes wide = EncodeBmp24(1, 1, Pattern(1, 1));
-    // Declared one texel wider than the device allows; the rows would not fit the data either,
+    // Declared one texel wider than the loaders decode; the rows would not fit the data either,
     // but the size is checked first.
     for (int i = 0; i < 4; ++i)
         wide[18 + i] = std::uint8_t(tooWide >> (8 * i));
     RefPtr<IDirect3DTexture9> texture;
     EXPECT_EQ(Load(wide, 0, texture), D3DXERR_INVALIDDATA);
+}
+
+// On a card whose textures are at most 32 texels a side, default sizes take the picture's size
+// limited to 32, and a larger picture is scaled down: each texel the average of the picture
+// texels it covers. The image information still reports the picture.
+TEST_F(TextureTest, PicturesLargerThanTheDeviceAllowsAreScaledDownToIt) {
+    d3d9test::CurrentFaults().MaxTextureSize = 32;
+    RefPtr<IDirect3DDevice9> small;
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = params.BackBufferHeight = 16;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.Windowed = TRUE;
+    const HRESULT created =
+        Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params,
+                               small.ReleaseAndGetAddressOf());
+    d3d9test::ClearFaults();
+    ASSERT_EQ(created, D3D_OK);
+
+    // 64 × 64 in 2 × 2 blocks of four different texels: each becomes their average.
+    Pixels blocks(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            blocks[std::size_t(y) * 64 + x] = 0xFF000000u |
+                                              std::uint32_t((x % 2) * 200 + (y % 2) * 40) << 16 |
+                                              std::uint32_t(x * 3) << 8 | std::uint32_t(y);
+    // 100 × 40, red left half and blue right half: the texture's columns 0-15 cover only red
+    // texels (up to 49), 16-31 only blue ones (from 50).
+    Pixels halves(100 * 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x)
+            halves[std::size_t(y) * 100 + x] = x < 50 ? 0xFFFF0000u : 0xFF0000FFu;
+    // Red 0, 200, 40 and 240 averaged; green 3·2x and 3·(2x+1); blue 2y and 2y+1.
+    const auto blockAverage = [](UINT x, UINT y) {
+        return 0xFF780000u | std::uint32_t(6 * x + 2) << 8 | std::uint32_t(2 * y + 1);
+    };
+    const auto redOrBlue = [](UINT x, UINT) { return x < 16 ? 0xFFFF0000u : 0xFF0000FFu; };
+    struct Case {
+        const char* Name;
+        Bytes File;
+        UINT Width, Height, TextureWidth, TextureHeight;
+        std::function<std::uint32_t(UINT x, UINT y)> Texel; // null: not looked at
+    };
+    const Case cases[] = {
+        {"twice the limit", EncodePng(64, 64, blocks, false), 64, 64, 32, 32, blockAverage},
+        {"wide", EncodeBmp24(100, 40, halves), 100, 40, 32, 32, redOrBlue},
+        {"tall and narrow", EncodeJpeg(20, 80, Pixels(20 * 80, 0xFF808080u)), 20, 80, 20, 32, nullptr},
+        {"within the limit", EncodePng(32, 8, Pattern(32, 8), false), 32, 8, 32, 8, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RefPtr<IDirect3DTexture9> texture;
+        D3DXIMAGE_INFO info{};
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(
+                      small.Get(), c.File.data(), UINT(c.File.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                      D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
+                      0xFFFFFFFFu, &info, nullptr, texture.ReleaseAndGetAddressOf()),
+                  D3D_OK);
+        EXPECT_EQ(info.Width, c.Width);
+        EXPECT_EQ(info.Height, c.Height);
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Width, c.TextureWidth);
+        EXPECT_EQ(desc.Height, c.TextureHeight);
+        const std::vector<std::uint32_t> texels = ReadTexture(texture.Get());
+        ASSERT_EQ(texels.size(), std::size_t(c.TextureWidth) * c.TextureHeight);
+        if (!c.Texel) continue;
+        for (UINT y = 0; y < c.TextureHeight; ++y)
+            for (UINT x = 0; x < c.TextureWidth; ++x)
+                ASSERT_EQ(texels[std::size_t(y) * c.TextureWidth + x], c.Texel(x, y)) << x << "," << y;
+    }
+    // The default loader too.
+    RefPtr<IDirect3DTexture9> texture;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(small.Get(), cases[0].File.data(), UINT(cases[0].File.size()),
+                                                texture.ReleaseAndGetAddressOf()),
+              D3D_OK);
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 32u);
+    EXPECT_EQ(texture->GetLevelCount(), 6u);
 }
 
 TEST_F(TextureTest, CreateTextureDefaults) {
