@@ -45,8 +45,8 @@ TkreEngine::TkreEngine(HWND ParentWindow, std::int32_t Width, std::int32_t Heigh
     MediaPlayers = std::make_unique<std::vector<TkreMediaPlayer*>>();
     KeyState.fill(0);
     KeyFlags.fill(false);
-    MouseState = TMouseInput{};
-    PrevMouseState = TMouseInput{};
+    MouseState = MouseStateAtStart;
+    PrevMouseState = MouseStateAtStart;
 
     this->Caption = Caption;
     Windowed = !FullScreen;

@@ -13,19 +13,22 @@
 
 class TkreD3D;
 
-// Mouse state as the window procedure last saw it. The engine starts its copies with every
-// byte at 255: X and Y read -1 and every flag reads true.
+// Mouse state as the window procedure last saw it; zero until the first mouse message.
 struct TMouseInput {
-    std::int32_t X = -1;
-    std::int32_t Y = -1;
-    bool Left = true;
-    bool Right = true;
-    bool Middle = true;
-    bool Shift = true;
-    bool Control = true;
-    std::int16_t Wheel = -1;
-    bool DoubleClick = true;
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    bool Left = false;
+    bool Right = false;
+    bool Middle = false;
+    bool Shift = false;
+    bool Control = false;
+    std::int16_t Wheel = 0;
+    bool DoubleClick = false;
 };
+
+// The engine starts its per-frame copies with every byte at 255: X and Y read -1 and every flag
+// reads true.
+inline constexpr TMouseInput MouseStateAtStart{-1, -1, true, true, true, true, true, -1, true};
 
 // A media player whose notifications the window procedure forwards; none exist in the show.
 class TkreMediaPlayer {

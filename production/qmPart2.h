@@ -1,7 +1,7 @@
 // qmPart2: part two of the show, the corridor, and the end of the show. A foggy corridor whose
 // floor of 480 tiles breaks up row by row while a 3D word flies down it and the credits drop in
-// and fall away in front of the camera; after 37 seconds the picture fades to black and the
-// program closes itself.
+// and fall away in front of the camera; from 32 seconds on the picture fades to black, and after
+// 37 seconds the program closes itself.
 #pragma once
 
 #include "d3d9/RefPtr.h"
@@ -65,7 +65,9 @@ inline constexpr std::uint32_t RowInterval = 280;
 
 // Tile n (1..480) is Tiles[n - 1]: row (n - 1) div 4 + 1, column (n - 1) mod 4 + 1.
 extern std::array<TTile, TileCount> Tiles;
-extern std::uint32_t SpawnClock; // part time of the last row launch; 0 until the first update set it
+// Part time at which the last launched row was due (it advances by RowInterval per row, however
+// late the frame); 0 until the first update with a part time above 0 sets it.
+extern std::uint32_t SpawnClock;
 extern std::int32_t NextRow;     // the next row to launch, 1..121
 
 extern std::unique_ptr<TcvnObject> TileBlock; // the flying tile

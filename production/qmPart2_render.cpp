@@ -43,7 +43,8 @@ void DrawTiles() {
     }
 }
 
-// Only flying tiles cast shadows; the floor they left receives them.
+// Only flying tiles cast shadows; whatever lies inside their volumes is darkened: the floor, the
+// walls, the word and the other tiles.
 void DrawTileShadows() {
     if (!ShadowVolume || !ShadowVolume->Enabled) return;
     ShadowVolume->BeginVolumes();

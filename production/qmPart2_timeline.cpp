@@ -61,9 +61,12 @@ void BeginPart() {
     TraceNewStep();
 }
 
-void NextStep() {
+// The step that ends lasted exactly its length: the next one begins at that boundary, not at
+// the frame that noticed it, so the late part of a frame does not add up from step to step and
+// the steps fall on the same show times at any frame rate.
+void NextStep(std::uint32_t EndedStepLength) {
     ++Step;
-    StepStart = Engine->GameTime;
+    StepStart += EndedStepLength;
     for (const TCredit& Credit : Credits)
         if (Credit.Step == Step) TitlePlane->Texture = *Credit.Texture;
     TraceNewStep();
@@ -82,9 +85,9 @@ void AdvanceTimeline() {
         if (T > QuitTime) Engine->Quit();
     } else if (Step % 2 == 1) {
         if (T > FadeStart) FadeToBlack(T, 12);
-        if (S > FallLength) NextStep();
+        if (S > FallLength) NextStep(FallLength);
     } else if (S > DropLength) {
-        NextStep();
+        NextStep(DropLength);
     }
 }
 

@@ -16,7 +16,7 @@ class TkreD3D;
 class TkreSprite : public TkreObject {
 public:
     explicit TkreSprite(TkreD3D* D3D); // Create
-    // Releases the D3DX sprite, the texture and the device reference (members, in reverse order).
+    // Releases the texture, the D3DX sprite and the device reference (members, in reverse order).
     ~TkreSprite() override = default;
 
     // Each setter does nothing for the current value; otherwise it keeps the derived fields in

@@ -87,6 +87,17 @@ TEST(FullShow, WhiteFlashOnTheDropAndBlackAtTheEnd) {
     for (const ShowFrame& f : flash)
         EXPECT_GE(f.MiddleMean, 235) << "frame " << f.Index << " is not nearly white";
 
+    // Part two's steps begin at fixed times after its start, whatever the frame rate: the late
+    // part of the frame that ends a step is carried into the next one.
+    constexpr std::uint32_t PartTwoSteps[] = {0, 7000, 10000, 17000, 20000, 27000, 30000, 37000};
+    std::vector<std::uint32_t> partTwoStarts;
+    for (const ShowFrame& f : frames)
+        if (f.Part == 2 && f.EndStep >= 1 && f.EndStep <= 8 && partTwoStarts.size() < f.EndStep)
+            partTwoStarts.push_back(f.EndStepStart);
+    ASSERT_EQ(partTwoStarts.size(), 8u);
+    for (std::size_t i = 0; i < partTwoStarts.size(); ++i)
+        EXPECT_EQ(partTwoStarts[i] - partTwoStarts[0], PartTwoSteps[i]) << "part two, step " << i + 1;
+
     // The last frame, just before the show quits, is black.
     ASSERT_FALSE(frames.empty());
     EXPECT_LE(frames.back().Mean, 2.0) << "frame " << frames.back().Index;

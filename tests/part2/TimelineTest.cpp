@@ -72,12 +72,13 @@ struct TStepCase {
 
 TEST_F(Part2Timeline, StepsFollowTheirLengthsAndSwapTheCredits) {
     TitlePlane->Texture = TexCode;
-    // Updates every 20 ms: each boundary comes on the first update after a step has lasted
-    // longer than its length.
+    // Updates every 20 ms: a step is entered on the first update after the one before has
+    // lasted longer than its length, and its time counts from the exact boundary, so the
+    // boundaries stay at 7, 10, 17, 20, 27, 30 and 37 seconds.
     const TStepCase Cases[] = {
-        {0, 1, &TexCode},        {7000, 1, &TexCode},     {7020, 2, &TexIdea},     {10020, 2, &TexIdea},
-        {10040, 3, &TexIdea},    {17040, 3, &TexIdea},    {17060, 4, &TexMusic},   {20080, 5, &TexMusic},
-        {27100, 6, &TexSigil07}, {30120, 7, &TexSigil07}, {37120, 7, &TexSigil07}, {37140, 8, &TexSigil07},
+        {0, 1, &TexCode},        {7000, 1, &TexCode},     {7020, 2, &TexIdea},     {10000, 2, &TexIdea},
+        {10020, 3, &TexIdea},    {17000, 3, &TexIdea},    {17020, 4, &TexMusic},   {20020, 5, &TexMusic},
+        {27020, 6, &TexSigil07}, {30020, 7, &TexSigil07}, {37000, 7, &TexSigil07}, {37020, 8, &TexSigil07},
     };
     for (const TStepCase& C : Cases) {
         SCOPED_TRACE(C.T);
@@ -108,8 +109,10 @@ TEST_F(Part2Timeline, CreditTexturesChangeOnlyOnEnteringTheirSteps) {
         if (TitlePlane->Texture.Get() != Shown) {
             ++Swaps;
             Shown = TitlePlane->Texture.Get();
-            EXPECT_EQ(StepStart, Engine->GameTime);
             EXPECT_TRUE(Step == 2 || Step == 4 || Step == 6) << Step;
+            // Entered on the first update past the boundary, which is the step's start.
+            EXPECT_EQ(StepStart, HandOver + (Step == 2 ? 7000u : Step == 4 ? 17000u : 27000u));
+            EXPECT_LT(Engine->GameTime - StepStart, 51u);
         }
     }
     EXPECT_EQ(Swaps, 3u);
@@ -117,6 +120,40 @@ TEST_F(Part2Timeline, CreditTexturesChangeOnlyOnEnteringTheirSteps) {
     TexIdea = Idea;
     TexMusic = Music;
     TexSigil07 = Sigil;
+}
+
+// The part time at which each step of part two begins, and the end of the show.
+constexpr std::array<std::uint32_t, 8> StepBoundaries{0, 7000, 10000, 17000, 20000, 27000, 30000, 37000};
+
+TEST_F(Part2Timeline, StepsFallOnTheSameTimesAtEveryFrameRate) {
+    // Frame k of a run at F frames a second comes floor(k * 1000 / F) ms after the hand-over.
+    for (const std::uint32_t Fps : {60u, 25u, 10u, 7u}) {
+        SCOPED_TRACE(Fps);
+        Step = 0; // a new hand-over
+        const std::uint32_t Period = (1000 + Fps - 1) / Fps;
+        std::array<std::uint32_t, 8> EnteredAt{}; // part time of the frame that entered each step
+        std::array<std::uint32_t, 8> StartedAt{}; // the step's own start, part time
+        std::uint32_t Last = 0;
+        for (std::uint32_t K = 0; Step < 8 && K < 100 * Fps; ++K) {
+            UpdateAt(K * 1000 / Fps);
+            if (Step != Last) {
+                Last = Step;
+                EnteredAt[Step - 1] = PartTimeNow();
+                StartedAt[Step - 1] = StepStart - PartStart;
+            }
+        }
+        ASSERT_EQ(Step, 8u);
+        for (std::size_t I = 0; I < StepBoundaries.size(); ++I) {
+            SCOPED_TRACE(I + 1);
+            EXPECT_EQ(StartedAt[I], StepBoundaries[I]);
+            // Seen by the first frame past the boundary, however many steps came before.
+            EXPECT_GE(EnteredAt[I], StepBoundaries[I]);
+            EXPECT_LE(EnteredAt[I], StepBoundaries[I] + Period);
+        }
+        // Step 8's first update asks to quit.
+        EXPECT_GT(PartTimeNow(), 37000u);
+        EXPECT_LE(PartTimeNow(), 37000u + Period);
+    }
 }
 
 struct TFadeCase {
