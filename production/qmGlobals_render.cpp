@@ -22,10 +22,9 @@ IDirect3DDevice9* Device() {
     return Engine->D3D->Device.Get();
 }
 
-// With post-processing the bars are drawn in the first frames only: nothing afterwards draws
-// into the back buffer's bar areas (the scene goes into the texture, the quad stays between the
-// bars), so the bars stay there at no cost.
-constexpr std::uint32_t FramesWithBars = 9;
+// Whether this frame's drawing went into RenderTexture. When the switch failed the picture is
+// on the back buffer already, and putting the texture over it would hide it.
+bool DrawingIntoTexture = false;
 
 } // namespace
 
@@ -71,10 +70,11 @@ void SetBlurLevel(float Level) {
 
 void BeginRenderToTexture() {
     // On any failure the frame is simply drawn on the back buffer.
+    DrawingIntoTexture = false;
     if (FAILED(Device()->GetRenderTarget(0, SavedBackBuffer.ReleaseAndGetAddressOf()))) return;
     if (!RenderTexture || FAILED(RenderTexture->GetSurfaceLevel(0, RenderSurface.ReleaseAndGetAddressOf())))
         return;
-    Device()->SetRenderTarget(0, RenderSurface.Get());
+    DrawingIntoTexture = SUCCEEDED(Device()->SetRenderTarget(0, RenderSurface.Get()));
 }
 
 void RestoreBackBuffer() {
@@ -99,15 +99,19 @@ void PrepareFrame() {
 }
 
 void FinishFrame() {
-    if (PostProcess) {
+    if (PostProcess && DrawingIntoTexture) {
         RestoreBackBuffer();
         if (BlurEnabled) SetBlurLevel(BlurLevel); // otherwise no shader: the quad copies the picture sharp
         DrawScreenQuad();
         Device()->SetPixelShader(nullptr);
     }
+    DrawingIntoTexture = false;
     ++BarFrames;
-    // The bar sprite is part one's; until its construction has run there is nothing to draw.
-    if ((BarFrames <= FramesWithBars || !PostProcess) && BarSprite) {
+    // The bars every frame, also with post-processing where the picture never reaches them: the
+    // frame-rate text is drawn over the top bar after the frame, and only a bar drawn again
+    // clears the last frame's text away. The bar sprite is part one's; until its construction
+    // has run there is nothing to draw.
+    if (BarSprite) {
         BarSprite->SetY(0.0f);
         BarSprite->Draw();
         BarSprite->SetY(static_cast<float>(Engine->D3D->Height - BarSprite->Height + 1));

@@ -49,8 +49,8 @@ void DrawScreenQuad();
 // The first call of every render callback: clears depth (and stencil with shadows), sets the
 // view, and with post-processing sends the drawing into RenderTexture.
 void PrepareFrame();
-// The last call of every render callback: with post-processing puts the texture on the screen
-// (blurred while BlurEnabled), then draws the bars where they are needed.
+// The last call of every render callback: when the frame went into the texture puts it on the
+// screen (blurred while BlurEnabled), then draws the bars.
 void FinishFrame();
 
 // Shutdown, before the engine and its device go: SavedBackBuffer, RenderSurface, BlurConstants,

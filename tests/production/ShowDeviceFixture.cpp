@@ -56,6 +56,13 @@ void ShowDeviceFixture::OpenArchive(const std::vector<TkreResourceItem>& Items) 
     ASSERT_TRUE(Resource->Open(ArchiveFile->Name())) << Resource->ErrorText;
 }
 
+void ShowDeviceFixture::CreateBarSprite() {
+    BarSprite = std::make_unique<TkreSprite>(Engine->D3D.get());
+    BarSprite->CreateTexture(Engine->D3D->Width, Engine->D3D->Height / 8, D3DFMT_A8R8G8B8);
+    BarSprite->FillTexture(0, 0, 0);
+    ASSERT_TRUE(BarSprite->Success) << BarSprite->ErrorText;
+}
+
 TkreResourceItem Item(const std::string& Name, std::vector<std::uint8_t> Bytes, bool Compressed) {
     TkreResourceItem Result;
     Result.Name = Name;

@@ -17,24 +17,13 @@ using namespace spritetest;
 
 namespace {
 
-const char* const TestBlurSource = R"(
-uniform sampler2D Picture;
-uniform float fBlurLevel;
-vec4 BlurShader(vec2 TexCoord0) {
-    vec2 Step = vec2(fBlurLevel / float(textureSize(Picture, 0).x), 0.0);
-    return 0.5 * (texture(Picture, TexCoord0 - Step) + texture(Picture, TexCoord0 + Step));
-}
-)";
-
 class ShowFrameTest : public ShowDeviceFixture {
 protected:
     // What start-up does with the open archive (textures, part one's bar and dust, the shader,
     // the render target), with post-processing on.
     void LoadLikeStartUp() {
         LoadTextures();
-        BarSprite = std::make_unique<TkreSprite>(Engine->D3D.get());
-        BarSprite->CreateTexture(Engine->D3D->Width, Engine->D3D->Height / 8, D3DFMT_A8R8G8B8);
-        BarSprite->FillTexture(0, 0, 0);
+        CreateBarSprite();
         LoadDustSprites();
         LoadBlurShader();
         Resource->Close();

@@ -7,6 +7,7 @@
 #include "models/kreModells.h"
 #include "production/qmSetup.h"
 #include "tests/sprite/SpriteTestSupport.h"
+#include "win32/Platform.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,17 +17,6 @@
 using namespace spritetest;
 
 namespace {
-
-// Averages the picture four texels (fBlurLevel) to the left and to the right, which turns a
-// sharp vertical edge into a grey band.
-const char* const TestBlurSource = R"(
-uniform sampler2D Picture;
-uniform float fBlurLevel;
-vec4 BlurShader(vec2 TexCoord0) {
-    vec2 Step = vec2(fBlurLevel / float(textureSize(Picture, 0).x), 0.0);
-    return 0.5 * (texture(Picture, TexCoord0 - Step) + texture(Picture, TexCoord0 + Step));
-}
-)";
 
 // Shows the level it is given: red = fBlurLevel / 8.
 const char* const LevelSource = R"(
@@ -38,27 +28,25 @@ std::vector<std::uint8_t> Text(const char* Source) {
     return BytesOf(Source);
 }
 
+// A render callback: the back buffer starts red (what an older frame left there), the scene is
+// white on the left half and black on the right.
+void RenderHalves(std::uint32_t) {
+    IDirect3DDevice9* Device = Engine->D3D->Device.Get();
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    PrepareFrame();
+    const int Width = Engine->D3D->Width, Height = Engine->D3D->Height;
+    const D3DRECT Left{0, 0, Width / 2, Height}, Right{Width / 2, 0, Width, Height};
+    Device->Clear(1, &Left, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    Device->Clear(1, &Right, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    FinishFrame();
+}
+
 class FrameTest : public ShowDeviceFixture {
 protected:
-    // The bar as part one's construction makes it.
-    void CreateBarSprite() {
-        BarSprite = std::make_unique<TkreSprite>(Engine->D3D.get());
-        BarSprite->CreateTexture(Engine->D3D->Width, Engine->D3D->Height / 8, D3DFMT_A8R8G8B8);
-        BarSprite->FillTexture(0, 0, 0);
-        ASSERT_TRUE(BarSprite->Success) << BarSprite->ErrorText;
-    }
-
-    // One render callback: the back buffer starts red (what an older frame left there), the
-    // scene is white on the left half and black on the right.
+    // One render callback, read back from the back buffer.
     Frame RenderFrame() {
         Device()->BeginScene();
-        Device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
-        PrepareFrame();
-        const int Width = Engine->D3D->Width, Height = Engine->D3D->Height;
-        const D3DRECT Left{0, 0, Width / 2, Height}, Right{Width / 2, 0, Width, Height};
-        Device()->Clear(1, &Left, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
-        Device()->Clear(1, &Right, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        FinishFrame();
+        RenderHalves(0);
         Frame Result = ReadBackBuffer(Device());
         Device()->EndScene();
         return Result;
@@ -124,7 +112,7 @@ TEST_F(FrameTest, WithoutPostProcessTheBarsFrameEveryFrameAt600Lines) {
     }
 }
 
-TEST_F(FrameTest, WithPostProcessTheBarsAreDrawnInTheFirstNineFramesOnly) {
+TEST_F(FrameTest, WithPostProcessTheBarsAreDrawnEveryFrame) {
     CreateEngine(64, 64);
     CreateRenderTarget();
     CreateBarSprite();
@@ -132,11 +120,10 @@ TEST_F(FrameTest, WithPostProcessTheBarsAreDrawnInTheFirstNineFramesOnly) {
     for (int Number = 1; Number <= 12; ++Number) {
         SCOPED_TRACE(Number);
         const Frame F = RenderFrame();
-        const Rgb Bars = Number <= 9 ? Black : Rgb{255, 0, 0};
-        EXPECT_EQ(F.At(10, 0), Bars);
-        EXPECT_EQ(F.At(10, 7), Bars);
-        EXPECT_EQ(F.At(50, 57), Bars);
-        EXPECT_EQ(F.At(50, 63), Bars);
+        EXPECT_EQ(F.At(10, 0), Black);
+        EXPECT_EQ(F.At(10, 7), Black);
+        EXPECT_EQ(F.At(50, 57), Black);
+        EXPECT_EQ(F.At(50, 63), Black);
         // The quad always covers rows 8 to 56 between the bars.
         EXPECT_EQ(F.At(10, 8), White);
         EXPECT_EQ(F.At(10, 56), White);
@@ -249,13 +236,94 @@ TEST_F(FrameTest, PrepareFrameClearsTheStencilWhenShadowsAreOnAndSetsTheView) {
     Device()->EndScene();
 }
 
+// The screen quad spans the picture area, but the render texture is missing: the scene stays on
+// the back buffer and nothing is put over it; the bars frame it where the sprite exists.
 TEST_F(FrameTest, MissingPiecesLeaveTheFrameOnTheBackBuffer) {
+    for (const bool WithBars : {false, true}) {
+        SCOPED_TRACE(WithBars ? "with the bar sprite" : "without the bar sprite");
+        CreateEngine(64, 64);
+        OpenArchive({Item("pshBlur", BytesOf(TestBlurSource))});
+        LoadBlurShader();
+        CreateRenderTarget();
+        ASSERT_EQ(ScreenQuad[3].X, 64.0f);
+        ASSERT_EQ(ScreenQuad[3].Y, 57.0f);
+        RenderTexture = nullptr;
+        if (WithBars) CreateBarSprite();
+        PostProcess = true;
+        for (int Number = 1; Number <= 2; ++Number) {
+            const Frame F = RenderFrame();
+            for (int Y : {8, 32, 56}) {
+                EXPECT_EQ(F.At(10, Y), White) << Y;
+                EXPECT_EQ(F.At(31, Y), White) << Y; // sharp: no blur either
+                EXPECT_EQ(F.At(32, Y), Black) << Y;
+                EXPECT_EQ(F.At(50, Y), Black) << Y;
+            }
+            EXPECT_EQ(F.At(10, 2), WithBars ? Black : White);
+            EXPECT_EQ(F.At(10, 60), WithBars ? Black : White);
+            EXPECT_EQ(BarFrames, std::uint32_t(Number));
+        }
+        // Drawing goes on where it began: no target was switched, none is switched back.
+        RefPtr<IDirect3DSurface9> Target, BackBuffer;
+        Device()->GetRenderTarget(0, Target.ReleaseAndGetAddressOf());
+        Device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, BackBuffer.ReleaseAndGetAddressOf());
+        EXPECT_EQ(Target.Get(), BackBuffer.Get());
+        TearDown();
+        SetUp();
+    }
+}
+
+// "SHOWFPS" over a post-processed frame: the text the engine draws over the top bar after each
+// frame is the only text there, long after the first frames.
+TEST_F(FrameTest, TheFrameRateTextIsDrawnOnCleanBars) {
     CreateEngine(64, 64);
-    PostProcess = true; // but no render target was created, and no bar sprite exists
-    const Frame F = RenderFrame();
-    EXPECT_EQ(F.At(10, 32), White);
-    EXPECT_EQ(F.At(50, 32), Black);
-    EXPECT_EQ(BarFrames, 1u);
+    CreateRenderTarget();
+    CreateBarSprite();
+    PostProcess = true;
+    Frame Presented;
+    platform::SetFrameHook([&Presented](int Width, int Height, const std::uint8_t* Pixels) {
+        Presented = {Width, Height,
+                     std::vector<std::uint8_t>(Pixels, Pixels + std::size_t(Width) * Height * 4)};
+    });
+    Engine->SetCallbacks(nullptr, RenderHalves);
+    Engine->ShowFPS = true;
+    // The rate is measured once a second; within the first the tests set it themselves.
+    const auto FrameWithRate = [&](std::uint32_t Rate) {
+        platform::AdvanceClock(16);
+        Engine->FPS = Rate;
+        Engine->RenderFrame();
+        return Presented;
+    };
+    for (int Number = 1; Number <= 10; ++Number)
+        FrameWithRate(0);
+    const Frame Before = FrameWithRate(88);
+    const Frame After = FrameWithRate(1);
+    platform::SetFrameHook({});
+    ASSERT_EQ(BarFrames, 12u);
+
+    // What "FPS:1" alone looks like on black.
+    Device()->BeginScene();
+    Engine->D3D->Clear(0xFF000000u);
+    Engine->D3D->DrawText(0, 0, "FPS:1", 0xFFFFFFFF);
+    const Frame Alone = ReadBackBuffer(Device());
+    Device()->EndScene();
+
+    int Lit = 0, Differing = 0;
+    for (int Y = 0; Y < 8; ++Y)
+        for (int X = 0; X < 64; ++X) {
+            if (After.At(X, Y) != Black) ++Lit;
+            if (After.At(X, Y) != Alone.At(X, Y)) ++Differing;
+        }
+    EXPECT_GT(Lit, 10);
+    EXPECT_EQ(Differing, 0) << "the top bar shows more than the last frame's text";
+    int Changed = 0;
+    for (int Y = 0; Y < 8; ++Y)
+        for (int X = 0; X < 64; ++X)
+            if (Before.At(X, Y) != After.At(X, Y)) ++Changed;
+    EXPECT_GT(Changed, 0) << "88 and 1 look alike";
+    // The picture itself is what the frame drew.
+    EXPECT_EQ(After.At(10, 32), White);
+    EXPECT_EQ(After.At(50, 32), Black);
+    EXPECT_EQ(After.At(50, 60), Black);
 }
 
 TEST_F(FrameTest, ReleaseEmptiesTheRenderTargetAndTheShader) {
