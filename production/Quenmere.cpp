@@ -85,6 +85,9 @@ void LoadAll() {
                 // A refused archive is no reason to stop: every lookup fails, the models stay untextured.
                 if (!Resource->Open("Quenmere.krr"))
                     Warn(Resource->FileName, ArchiveFault(*Resource), "the pictures stay empty");
+                else if (!Resource->ErrorText.empty()) // a damaged entry count
+                    Warn(Resource->FileName, ArchiveFault(*Resource),
+                         "the entries are read as far as the file holds them");
             }
             {
                 profile::Scope textures(profile::Zone::LoadTextures);

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace faults {
@@ -85,9 +86,11 @@ struct GoOnCase {
     const char* Name;
     std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> Damage;
     const char* Warning;
+    bool Textured = false; // every picture still loads
 };
 
-TEST(ArchiveFault, AnArchiveThatIsRefusedLeavesTheShowUntextured) {
+// A refused archive leaves every texture empty; a damaged entry count costs no picture.
+TEST(ArchiveFault, ARefusedOrMiscountedArchiveLetsTheShowGoOn) {
     const GoOnCase cases[] = {
         {"empty", [](std::vector<std::uint8_t>) { return std::vector<std::uint8_t>{}; },
          "quenmere: Quenmere.krr: Not kre resource file! (Open/Load) (the pictures stay empty)\n"},
@@ -102,7 +105,15 @@ TEST(ArchiveFault, AnArchiveThatIsRefusedLeavesTheShowUntextured) {
              B[18] = 0x7F;
              return B;
          },
-         "quenmere: Quenmere.krr: "},
+         "quenmere: Quenmere.krr: entry count 2130706*(Open/Load) "
+         "(the entries are read as far as the file holds them)\n",
+         true},
+        {"count of none",
+         [](std::vector<std::uint8_t> B) {
+             std::fill(B.begin() + 15, B.begin() + 19, 0);
+             return B;
+         },
+         "", true},
     };
     for (const GoOnCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -119,9 +130,17 @@ TEST(ArchiveFault, AnArchiveThatIsRefusedLeavesTheShowUntextured) {
         const TProgramRun run = RunProgram(folder, options);
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_EQ(run.Errors.find("Error:"), std::string::npos) << run.Errors;
-        EXPECT_NE(run.Errors.find(c.Warning), std::string::npos) << run.Errors;
+        const std::string warning = c.Warning;
+        const std::size_t star = warning.find('*');
+        EXPECT_NE(run.Errors.find(warning.substr(0, star)), std::string::npos) << run.Errors;
+        if (star != std::string::npos) {
+            EXPECT_NE(run.Errors.find(warning.substr(star + 1)), std::string::npos) << run.Errors;
+        }
+        if (warning.empty()) {
+            EXPECT_EQ(run.Errors.find("Quenmere.krr"), std::string::npos) << run.Errors;
+        }
         EXPECT_EQ(run.Frames.size(), 5u) << "the show ran its second";
-        EXPECT_EQ(textured, std::vector<bool>(49, false));
+        EXPECT_EQ(textured, std::vector<bool>(49, c.Textured));
         EXPECT_FALSE(run.Silent) << "the music plays";
         EXPECT_EQ(run.Left, "");
         fs::remove_all(folder);
@@ -131,7 +150,8 @@ TEST(ArchiveFault, AnArchiveThatIsRefusedLeavesTheShowUntextured) {
 TEST(ArchiveFault, AnUnreadablePictureLeavesItsTextureEmptyAndTheShowGoesOn) {
     const fs::path folder = FreshFolder("picture");
     std::vector<std::uint8_t> bytes = ReadBytes(BuildData() / "Quenmere.krr");
-    const TArchiveEntry mushroom = FindEntry(ListArchive(bytes), "Mushroom"); // a copy: the list is a temporary
+    const TArchiveEntry mushroom =
+        FindEntry(ListArchive(bytes), "Mushroom"); // a copy: the list is a temporary
     ASSERT_FALSE(mushroom.Compressed);
     // No picture format recognises what is left.
     for (std::int64_t i = 0; i < 64; ++i)
