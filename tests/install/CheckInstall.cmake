@@ -1,0 +1,52 @@
+# cmake -DBUILD=... -DPREFIX=... -DDATADIR=... -DBINDIR=... -P CheckInstall.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE status
+                OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed:\n${output}")
+endif()
+
+foreach(file ${BINDIR}/quenmere ${BINDIR}/krr ${DATADIR}/quenmere/Quenmere.krr ${DATADIR}/quenmere/Quenmere.ogg
+             ${DATADIR}/applications/quenmere.desktop ${DATADIR}/icons/hicolor/scalable/apps/quenmere.svg)
+  if(NOT EXISTS ${PREFIX}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+# The desktop entry: its icon is the one installed, and it names one main category.
+file(STRINGS ${PREFIX}/${DATADIR}/applications/quenmere.desktop entry)
+set(icon "")
+set(categories "")
+foreach(line IN LISTS entry)
+  if(line MATCHES "^Icon=(.*)$")
+    set(icon ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^Categories=(.*)$")
+    string(REPLACE ";" " " categories "${CMAKE_MATCH_1}")
+    separate_arguments(categories)
+  endif()
+endforeach()
+if(NOT icon STREQUAL "quenmere")
+  message(FATAL_ERROR "the desktop entry's icon is '${icon}', not the installed quenmere.svg")
+endif()
+set(main AudioVideo Audio Video Development Education Game Graphics Network Office Science Settings System Utility)
+set(mains "")
+foreach(category IN LISTS categories)
+  if(category IN_LIST main)
+    list(APPEND mains ${category})
+  endif()
+endforeach()
+list(LENGTH mains count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "the desktop entry has ${count} main categories (${mains}), not one")
+endif()
+
+# Started from a folder without data, the installed program finds the installed data.
+set(elsewhere ${PREFIX}/elsewhere)
+file(MAKE_DIRECTORY ${elsewhere})
+execute_process(COMMAND ${PREFIX}/${BINDIR}/quenmere --dump-scene scene.json --size 64x48
+                WORKING_DIRECTORY ${elsewhere} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0 OR NOT EXISTS ${elsewhere}/scene.json)
+  message(FATAL_ERROR "the installed program did not run from ${elsewhere}:\n${output}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})
