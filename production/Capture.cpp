@@ -68,9 +68,16 @@ public:
     TCapture& operator=(const TCapture&) = delete;
 
     // Called after the show has returned: the sound track is made as long as the pictures
-    // (it is already, unless the show had no sound output at all), and the sink is closed.
+    // (it is already, unless the show had no sound output at all), and the sink is closed. A
+    // capture that failed, or ended before its first frame, is discarded instead: the output's
+    // name keeps what it held before.
     void Close() {
-        if (Settings.Frames.empty() && Report.Error.empty()) {
+        if (!Report.Error.empty() || Report.FramesWritten == 0) {
+            Sink.Discard();
+            Report.Seconds = Progress.Seconds();
+            return;
+        }
+        if (Settings.Frames.empty()) {
             const std::uint64_t expected = std::uint64_t{Report.ShowMs} * CaptureSampleRate / 1000;
             if (Report.SoundFrames < expected) {
                 const std::vector<std::int16_t> silence((expected - Report.SoundFrames) * 2, 0);
@@ -257,9 +264,13 @@ int RunCapture(capture::FrameSink& Sink, const TCaptureSettings& Settings, const
             PrintError(report.Error);
             exitCode = 1;
         } else if (report.Interrupted) {
-            PrintError("capture interrupted: " + Settings.Out + " holds the " +
-                       std::to_string(report.FramesWritten) + " frames rendered until then (" +
-                       capture::FormatShowTime(report.ShowMs, 2) + ")");
+            if (report.FramesWritten == 0)
+                PrintError("capture interrupted before its first frame: " + Settings.Out +
+                           " was not written");
+            else
+                PrintError("capture interrupted: " + Settings.Out + " holds the " +
+                           std::to_string(report.FramesWritten) + " frames rendered until then (" +
+                           capture::FormatShowTime(report.ShowMs, 2) + ")");
             exitCode = 128 + platform::QuitSignal();
         } else if (const auto unreached = capture.Unreached(); exitCode == 0 && !unreached.empty()) {
             PrintError(Settings.Out + ": the show ended at " + capture::FormatShowTime(report.ShowMs, 3) +

@@ -58,10 +58,11 @@ std::int64_t CaptureFrameAt(double Seconds, std::int32_t Fps);
 using TCaptureShow = std::function<int()>;
 
 // Opens the output Settings.Out names, runs Show with the capture's back ends and closes the
-// output. Answers the exit code: Show's, or 1 when the output failed (the message names the
-// file and the reason), 2 for settings that cannot be captured, 128 + the signal after Ctrl+C
-// (130) or SIGTERM (143) (the output then holds every frame rendered until then and is complete
-// and playable).
+// output. The output is written beside the name and put in its place at the end; a capture
+// that fails, or ends before its first frame, leaves what the name held as it was. Answers the
+// exit code: Show's, or 1 when the output failed (the message names the file and the reason),
+// 2 for settings that cannot be captured, 128 + the signal after Ctrl+C (130) or SIGTERM (143)
+// (the output then holds every frame rendered until then and is complete and playable).
 int RunCapture(const TCaptureSettings& Settings, const TCaptureShow& Show, TCaptureReport* Report = nullptr);
 
 // The same into a sink of the caller's (a null sink for measurement, a test's sink); it is

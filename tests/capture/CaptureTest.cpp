@@ -14,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -300,6 +302,45 @@ TEST_F(CaptureTest, InterruptedCaptureKeepsAPlayableFile) {
     struct sigaction current {};
     sigaction(SIGINT, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+TEST_F(CaptureTest, ACaptureThatFailsOrEndsBeforeItsFirstFrameLeavesTheOutputAsItWas) {
+    struct Case {
+        const char* Name;
+        int (*Show)();
+        int ExitCode;
+    };
+    const Case cases[] = {
+        {"the show cannot start", [] { return 1; }, 1},
+        {"Ctrl+C before the first frame",
+         [] {
+             std::raise(SIGINT);
+             return 0;
+         },
+         130},
+    };
+    const fs::path folder = captureshows::ProgramDataFolder("kept", 0);
+    const auto write = [](const fs::path& Path, const std::string& Text) { std::ofstream(Path) << Text; };
+    const auto read = [](const fs::path& Path) {
+        std::ifstream in(Path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    write(folder / "keep.mp4", "an earlier capture");
+    fs::create_directory(folder / "frames");
+    write(folder / "frames" / FrameFile(0), "an earlier frame");
+    write(folder / "frames" / "sound.wav", "an earlier sound track");
+    const std::vector<fs::path> before = FilesIn(folder);
+    for (const Case& c : cases) {
+        for (const char* out : {"keep.mp4", "frames"}) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + out);
+            EXPECT_EQ(RunCapture(Settings(folder / out, 10), c.Show), c.ExitCode);
+            EXPECT_EQ(FilesIn(folder), before);
+            EXPECT_EQ(read(folder / "keep.mp4"), "an earlier capture");
+            EXPECT_EQ(FilesIn(folder / "frames"), (std::vector<fs::path>{FrameFile(0), "sound.wav"}));
+            EXPECT_EQ(read(folder / "frames" / FrameFile(0)), "an earlier frame");
+            EXPECT_EQ(read(folder / "frames" / "sound.wav"), "an earlier sound track");
+        }
+    }
 }
 
 TEST_F(CaptureTest, OutputErrorsNameTheFileAndTheReason) {
