@@ -6,6 +6,7 @@
 #include "d3d9/GlContext.h"
 #include "d3d9/Pipeline.h"
 #include "profile/Zones.h"
+#include "win32/Platform.h"
 #include "win32/Win32Internal.h"
 
 #include <SDL.h>
@@ -110,6 +111,12 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& params) {
     Params = params;
     HWND window = Params.hDeviceWindow ? Params.hDeviceWindow : Creation.hFocusWindow;
     if (!CompleteParams(Params, window)) return D3DERR_INVALIDCALL;
+    // A device shows its frames in its window. Only the headless back end renders off-screen
+    // without one; with a display, a window that could not be made (or one that is gone) is
+    // an invalid call, as Direct3D answers for a missing focus and device window.
+    if (window && !win32::FindWindow(window)) return D3DERR_INVALIDCALL;
+    if (platform::GetDisplayBackend() == platform::DisplayBackend::Sdl && !win32::SdlWindow(window))
+        return D3DERR_INVALIDCALL;
 
     std::string error;
     std::shared_ptr<GlContext> context;

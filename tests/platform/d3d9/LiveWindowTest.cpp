@@ -63,4 +63,45 @@ TEST(LiveWindow, DevicePresentsIntoTheWindow) {
     platform::SetDisplayBackend(platform::DisplayBackend::Headless);
 }
 
+// With a display, a device needs its window: none at all (the window could not be made) or one
+// that is gone is refused, and nothing renders unseen.
+TEST(LiveWindow, WithADisplayADeviceWithoutItsWindowIsRefused) {
+    d3d9test::ClearFaults();
+    RefPtr<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+    ASSERT_TRUE(d3d);
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = WindowProc;
+    wc.lpszClassName = "GoneWindowTest";
+    RegisterClassExA(&wc);
+    // A headless window record, destroyed at once: its handle names no window any more.
+    platform::SetDisplayBackend(platform::DisplayBackend::Headless);
+    HWND gone = CreateWindowExA(0, "GoneWindowTest", "Gone", WS_CAPTION, 0, 0, 96, 80, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    for (const platform::DisplayBackend backend :
+         {platform::DisplayBackend::Sdl, platform::DisplayBackend::Headless}) {
+        platform::SetDisplayBackend(backend);
+        for (const HWND window : {static_cast<HWND>(nullptr), gone}) {
+            if (!window && backend == platform::DisplayBackend::Headless) continue; // off-screen, for tests
+            SCOPED_TRACE(testing::Message()
+                         << (window ? "destroyed window" : "no window")
+                         << (backend == platform::DisplayBackend::Sdl ? ", display" : ", headless"));
+            D3DPRESENT_PARAMETERS pp{};
+            pp.Windowed = TRUE;
+            pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+            pp.BackBufferWidth = 64;
+            pp.BackBufferHeight = 48;
+            pp.hDeviceWindow = window;
+            RefPtr<IDirect3DDevice9> device;
+            EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                        device.ReleaseAndGetAddressOf()),
+                      D3DERR_INVALIDCALL);
+            EXPECT_FALSE(device);
+        }
+    }
+    platform::ShutdownWin32();
+    platform::SetDisplayBackend(platform::DisplayBackend::Headless);
+}
+
 } // namespace
