@@ -140,27 +140,28 @@ void ShutdownQuenmere() {
 int RunQuenmere() {
     if (!RunSetup()) return 0;
 
-    int exitCode = 0;
     std::string error;
+    HWND window = nullptr;
     try {
         Engine = std::make_unique<TkreEngine>(nullptr, ScreenWidth, ScreenHeight, ScreenRefreshRate, true,
                                               "Quenmere", PartOneUpdate, PartOneRender, FullScreen, true,
                                               true, Shadows, VSync, true, MultiSampleType, 0);
+        window = Engine->Window;
         Engine->ShowFPS = HasSwitch("SHOWFPS");
         if (Engine->Success) {
             LoadAll();
             Engine->Run();
         } else {
-            ShowError(Engine->ErrorText);
-            exitCode = 1;
+            error = Engine->ErrorText;
         }
     } catch (const std::exception& e) {
         error = e.what();
     }
     ShutdownQuenmere();
-    if (!error.empty()) {
-        ShowError(error);
-        exitCode = 1;
-    }
-    return exitCode;
+    if (error.empty()) return 0;
+    // The box comes once the desktop is back: a full-screen window that stayed (the show never
+    // ran, so nothing closed it) would hide it and keep the show's display mode.
+    if (IsWindow(window)) DestroyWindow(window);
+    ShowError(error);
+    return 1;
 }

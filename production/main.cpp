@@ -7,16 +7,18 @@
 #include "production/Trace.h"
 #include "production/qmSetup.h"
 
+#include "bass/BassPlatform.h"
 #include "dialog/Forms.h"
 #include "engine/kreGlobals.h"
-#include "bass/BassPlatform.h"
 #include "win32/Platform.h"
 #include "win32/QuitSignals.h"
+#include "win32/win32.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -31,23 +33,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The archive is opened from the current directory: go where the data is.
-bool EnterDataFolder(const TCommandLine& Line, const char* Argv0) {
+// Where the archive and the music are: the --data folder, else the current folder, else the
+// installed data folder beside the executable. Looked for before anything else is opened or
+// shown, so that a missing archive is told at once, with the folders that were searched.
+std::optional<fs::path> FindDataFolder(const TCommandLine& Line, const char* Argv0, std::string& Error) {
     std::error_code ec;
     if (!Line.DataDir.empty()) {
-        fs::current_path(Line.DataDir, ec);
-        if (ec) {
-            std::fprintf(stderr, "quenmere: %s: %s\n", Line.DataDir.c_str(), ec.message().c_str());
-            return false;
+        const fs::path folder = Line.DataDir;
+        if (!fs::is_directory(folder, ec)) {
+            Error = "the data folder " + Line.DataDir +
+                    " (--data): " + (fs::exists(folder, ec) ? "not a folder" : std::strerror(ENOENT));
+            return std::nullopt;
         }
-        return true;
+        if (!fs::exists(folder / "Quenmere.krr", ec)) {
+            Error = "Quenmere.krr is not in the data folder " + Line.DataDir + " (--data)";
+            return std::nullopt;
+        }
+        return folder;
     }
-    if (fs::exists("Quenmere.krr", ec)) return true;
+    const fs::path current = fs::current_path(ec);
+    if (fs::exists("Quenmere.krr", ec)) return current;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) exe = fs::absolute(Argv0, ec);
-    const fs::path installed = exe.parent_path() / QUEN_INSTALL_DATADIR_RELATIVE;
-    if (fs::exists(installed / "Quenmere.krr", ec)) fs::current_path(installed, ec);
-    return true;
+    const fs::path installed = (exe.parent_path() / QUEN_INSTALL_DATADIR_RELATIVE).lexically_normal();
+    if (fs::exists(installed / "Quenmere.krr", ec)) return installed;
+    Error = "Quenmere.krr is neither in the current folder (" + current.string() +
+            ") nor in the installed data folder (" + installed.string() +
+            "); name the folder that holds it with --data DIR";
+    return std::nullopt;
+}
+
+// The archive is opened from the current directory: go where the data is.
+bool EnterDataFolder(const fs::path& Folder) {
+    std::error_code ec;
+    fs::current_path(Folder, ec);
+    if (ec) std::fprintf(stderr, "quenmere: %s: %s\n", Folder.c_str(), ec.message().c_str());
+    return !ec;
 }
 
 } // namespace
@@ -74,6 +95,27 @@ int main(int argc, char** argv) {
     // 128 + the signal.
     platform::QuitSignals quitSignals;
 
+    const bool capturing = !line.CaptureOut.empty();
+    const bool dumping = !line.DumpScene.empty();
+    const bool live = !capturing && !dumping && !line.Headless;
+    if (!live) platform::SetDisplayBackend(platform::DisplayBackend::Headless);
+    if (live && !forms::DisplayAvailable()) {
+        std::fprintf(stderr, "quenmere: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                             "The show needs a screen. To render it to a video file instead, use\n"
+                             "  quenmere --capture show.mp4\n"
+                             "or run it off-screen with --headless.\n");
+        return 1;
+    }
+    // Before the dialog and before any output is opened: without its data the show cannot run,
+    // and nothing the user already has is touched.
+    std::string dataError;
+    const std::optional<fs::path> dataFolder = FindDataFolder(line, argv[0], dataError);
+    if (!dataFolder) {
+        MessageBoxA(nullptr, dataError.c_str(), "Error", MB_OK); // in a box only where the show has a window
+        platform::ShutdownWin32();
+        return 1;
+    }
+
     // Opened before the data folder is entered, so FILE is relative to where the program started.
     if (!line.Trace.empty() && !OpenTrace(line.Trace)) {
         std::fprintf(stderr, "quenmere: %s: %s\n", line.Trace.c_str(), std::strerror(errno));
@@ -90,7 +132,6 @@ int main(int argc, char** argv) {
     choices.Shadows = line.Shadows;
     choices.HiResTextures = line.HiResTextures;
     choices.NoPostProcess = line.NoPostProcess;
-    const bool capturing = !line.CaptureOut.empty();
     if (capturing) {
         choices.NoSetup = true;
         if (!choices.Width) { // the production is composed for 4:3
@@ -98,7 +139,6 @@ int main(int argc, char** argv) {
             choices.Height = 768;
         }
     }
-    const bool dumping = !line.DumpScene.empty();
     if (dumping) { // a window of the capture's size, so the dump is the same on every machine
         choices.NoSetup = true;
         choices.FullScreen = false;
@@ -112,7 +152,7 @@ int main(int argc, char** argv) {
     if (dumping) {
         std::error_code ec;
         const std::string out = fs::absolute(line.DumpScene, ec).string();
-        if (!EnterDataFolder(line, argv[0])) return 2;
+        if (!EnterDataFolder(*dataFolder)) return 1;
         const int exitCode = RunSceneDump(out);
         platform::ShutdownWin32();
         return platform::ExitCodeAfterQuitSignal(exitCode);
@@ -127,22 +167,13 @@ int main(int argc, char** argv) {
         capture.Frames = line.Frames;
         // The output is opened before the data folder is entered, so OUT is relative to here.
         const int exitCode =
-            RunCapture(capture, [&] { return EnterDataFolder(line, argv[0]) ? RunQuenmere() : 2; });
+            RunCapture(capture, [&] { return EnterDataFolder(*dataFolder) ? RunQuenmere() : 1; });
         platform::ShutdownWin32();
         return platform::ExitCodeAfterQuitSignal(exitCode);
     }
 
-    if (line.Headless) {
-        platform::SetDisplayBackend(platform::DisplayBackend::Headless);
-        platform::SetAudioOutput(platform::AudioOutput::Deviceless); // paced by the real clock
-    } else if (!forms::DisplayAvailable()) {
-        std::fprintf(stderr, "quenmere: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-                             "The show needs a screen. To render it to a video file instead, use\n"
-                             "  quenmere --capture show.mp4\n"
-                             "or run it off-screen with --headless.\n");
-        return 1;
-    }
-    if (!EnterDataFolder(line, argv[0])) return 2;
+    if (line.Headless) platform::SetAudioOutput(platform::AudioOutput::Deviceless); // paced by the real clock
+    if (!EnterDataFolder(*dataFolder)) return 1;
 
     const int exitCode = RunQuenmere();
     platform::ShutdownWin32();

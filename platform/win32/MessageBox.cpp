@@ -1,14 +1,17 @@
-// MessageBoxA: always written to stderr (so logs keep it); shown as an SDL message box only
-// where there is a display to show it on.
+// MessageBoxA: always written to stderr as "program: caption: text", like every other message
+// of the program (so logs keep it); shown as an SDL message box only where there is a display
+// to show it on.
 #include "win32/Platform.h"
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, caption ? caption : "",
+                 text ? text : "");
     if (platform::GetDisplayBackend() != platform::DisplayBackend::Sdl) return IDOK;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,10 +29,9 @@ struct DeviceCase {
 
 TEST(DeviceFault, ADeviceThatCannotBeMadeStopsTheStartUpWithTheErrorBox) {
     const DeviceCase cases[] = {
-        {"no Direct3D", [](d3d9test::Faults& F) { F.FailDirect3DCreate = true; },
-         "Error: D3D create error.\n"},
+        {"no Direct3D", [](d3d9test::Faults& F) { F.FailDirect3DCreate = true; }, "D3D create error."},
         {"both attempts fail", [](d3d9test::Faults& F) { F.FailCreateDevice = 2; },
-         "Error: D3D device create error.\n"},
+         "D3D device create error."},
     };
     const fs::path folder = FreshFolder("device");
     fs::copy_file(BuildData() / "Quenmere.krr", folder / "Quenmere.krr");
@@ -43,7 +43,8 @@ TEST(DeviceFault, ADeviceThatCannotBeMadeStopsTheStartUpWithTheErrorBox) {
         const TProgramRun run = RunProgram(folder);
         d3d9test::ClearFaults();
         EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_EQ(run.Errors, c.Error);
+        // The Error box's text, on stderr after the program's name like every other message.
+        EXPECT_EQ(run.Errors, std::string(program_invocation_short_name) + ": Error: " + c.Error + "\n");
         EXPECT_TRUE(run.Frames.empty());
         EXPECT_EQ(run.Left, "");
     }
