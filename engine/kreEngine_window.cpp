@@ -2,6 +2,8 @@
 // may run, how the cursor is hidden, and the keyboard and mouse state the engine records.
 #include "engine/kreEngine.h"
 
+#include <algorithm>
+
 std::array<BYTE, 256> KeyState{};
 std::array<bool, KeyFlagCount> KeyFlags{};
 TMouseInput MouseInput;
@@ -81,8 +83,14 @@ void TkreEngine::CreateEngineWindow(std::int32_t Width, std::int32_t Height, DWO
         RECT rect{0, 0, Width, Height};
         const DWORD style = WindowStyle ? WindowStyle : DefaultWindowStyle;
         AdjustWindowRectEx(&rect, style, FALSE, 0);
-        Window = CreateWindowExA(0, "kreEngine", Caption.c_str(), style, 0, 0, rect.right - rect.left,
-                                 rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
+        // Centred on the desktop; one larger than the desktop starts at its top-left corner, so
+        // that its title bar can be reached.
+        const int windowWidth = rect.right - rect.left;
+        const int windowHeight = rect.bottom - rect.top;
+        const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2);
+        const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2);
+        Window = CreateWindowExA(0, "kreEngine", Caption.c_str(), style, x, y, windowWidth, windowHeight,
+                                 nullptr, nullptr, instance, nullptr);
         CaptionHeight = GetSystemMetrics(SM_CYCAPTION);
     } else {
         Window = CreateWindowExA(WS_EX_APPWINDOW, "kreEngine", Caption.c_str(), WS_POPUP, 0, 0,

@@ -17,8 +17,9 @@
 namespace {
 
 platform::DisplayBackend Backend = platform::DisplayBackend::Sdl;
-int HeadlessDesktopWidth = 1920;
-int HeadlessDesktopHeight = 1080;
+// The desktop GetSystemMetrics(SM_CXSCREEN/SM_CYSCREEN) reports in the headless back end.
+constexpr int HeadlessDesktopWidth = 1920;
+constexpr int HeadlessDesktopHeight = 1080;
 bool SdlVideoUp = false;
 std::string WindowError;
 
@@ -85,16 +86,36 @@ void DesktopSize(int& width, int& height) {
     }
 }
 
+// A window with a display is kept on the desktop's usable area (the screen less its panels),
+// as window systems keep a new window: one that does not fit is shown smaller, keeping its
+// shape (its client size, which the Direct3D back buffer takes, stays as asked; the picture is
+// scaled into it as after a resize), and moved so that all of it is on the screen. Left, Top,
+// Width and Height are the client area's, as SDL places it.
+void KeepOnScreen(const RECT& nc, int& left, int& top, int& width, int& height) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0) return;
+    const int frameWidth = nc.left + nc.right;
+    const int frameHeight = nc.top + nc.bottom;
+    if (width + frameWidth > usable.w || height + frameHeight > usable.h) {
+        const double scale = std::min(static_cast<double>(usable.w - frameWidth) / width,
+                                      static_cast<double>(usable.h - frameHeight) / height);
+        width = std::max(1, static_cast<int>(width * scale));
+        height = std::max(1, static_cast<int>(height * scale));
+    }
+    const int outerLeft =
+        std::max(usable.x, std::min(left - nc.left, usable.x + usable.w - (width + frameWidth)));
+    const int outerTop =
+        std::max(usable.y, std::min(top - nc.top, usable.y + usable.h - (height + frameHeight)));
+    left = outerLeft + nc.left;
+    top = outerTop + nc.top;
+}
+
 } // namespace
 
 namespace platform {
 
 void SetDisplayBackend(DisplayBackend backend) { Backend = backend; }
 DisplayBackend GetDisplayBackend() { return Backend; }
-void SetHeadlessDesktopSize(int width, int height) {
-    HeadlessDesktopWidth = width;
-    HeadlessDesktopHeight = height;
-}
 const char* LastWindowError() { return WindowError.c_str(); }
 
 void ShutdownWin32() {
@@ -209,8 +230,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
         else if (!(style & WS_CAPTION))
             flags |= SDL_WINDOW_BORDERLESS;
         if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-        w.sdl = SDL_CreateWindow(w.title.c_str(), x + nc.left, y + nc.top, std::max(1, w.clientWidth),
-                                 std::max(1, w.clientHeight), flags);
+        int left = x + nc.left, top = y + nc.top;
+        int width = std::max(1, w.clientWidth), height = std::max(1, w.clientHeight);
+        if (!w.fullScreen) KeepOnScreen(nc, left, top, width, height);
+        w.sdl = SDL_CreateWindow(w.title.c_str(), left, top, width, height, flags);
         if (!w.sdl) {
             WindowError = std::string("cannot create a window: ") + SDL_GetError();
             return nullptr;
