@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -72,9 +74,10 @@ struct ChildRun {
 };
 
 // The program as a process of its own, with these changes to the environment (an empty value
-// removes the variable); stderr is kept.
+// removes the variable), started in Folder if one is given; stderr is kept.
 ChildRun RunBinary(const std::vector<std::string>& Arguments,
-                   const std::vector<std::pair<std::string, std::string>>& Env, const fs::path& ErrorsFile) {
+                   const std::vector<std::pair<std::string, std::string>>& Env, const fs::path& ErrorsFile,
+                   const fs::path& Folder = {}) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -99,6 +102,7 @@ ChildRun RunBinary(const std::vector<std::string>& Arguments,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, ErrorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!Folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, Folder.c_str());
     ChildRun run;
     pid_t child = 0;
     const int spawned = posix_spawn(&child, argp[0], &actions, nullptr, argp.data(), envp.data());
@@ -132,6 +136,53 @@ TEST(DeviceFault, WithoutADisplayTheProgramPointsToCaptureAndHeadless) {
     EXPECT_NE(run.Errors.find("no display found"), std::string::npos) << run.Errors;
     EXPECT_NE(run.Errors.find("--capture"), std::string::npos) << run.Errors;
     EXPECT_NE(run.Errors.find("--headless"), std::string::npos) << run.Errors;
+    fs::remove_all(folder);
+}
+
+// Without its archive the program stops before anything else: before the dialog, the trace or
+// the capture's output, whose earlier contents stay. The message names the folders searched.
+TEST(DataFault, AMissingArchiveIsToldBeforeAnythingIsOpenedNamingTheFoldersSearched) {
+    const fs::path folder = FreshFolder("no-data");
+    const fs::path empty = folder / "EMPTY";
+    fs::create_directory(empty);
+    std::ofstream(folder / "keep.mp4") << "an earlier capture";
+    std::ofstream(folder / "trace.csv") << "an earlier trace";
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::vector<std::string> Said;
+    };
+    const std::string installed = (fs::path(QUEN_PROGRAM).parent_path() / "../share/quenmere").lexically_normal();
+    const Case cases[] = {
+        {"capture, --data without the archive",
+         {"--capture", "keep.mp4", "--data", "EMPTY", "--trace", "trace.csv"},
+         {"quenmere: Error: Quenmere.krr is not in the data folder EMPTY (--data)\n"}},
+        {"headless, --data that is no folder",
+         {"--headless", "--data", "NOWHERE"},
+         {"quenmere: Error: the data folder NOWHERE (--data): No such file or directory\n"}},
+        {"headless, neither here nor installed",
+         {"--headless", "--trace", "trace.csv"},
+         {"quenmere: Error: Quenmere.krr is neither in the current folder (" + folder.string() + ")",
+          "nor in the installed data folder (" + installed + ")", "--data DIR"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ChildRun run = RunBinary(c.Arguments, {}, folder / "errors.txt", folder);
+        EXPECT_EQ(run.ExitCode, 1);
+        for (const std::string& said : c.Said)
+            EXPECT_NE(run.Errors.find(said), std::string::npos) << run.Errors;
+        EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << run.Errors;
+        std::string kept, trace;
+        std::getline(std::ifstream(folder / "keep.mp4"), kept);
+        std::getline(std::ifstream(folder / "trace.csv"), trace);
+        EXPECT_EQ(kept, "an earlier capture");
+        EXPECT_EQ(trace, "an earlier trace");
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+            files.push_back(entry.path().filename());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"EMPTY", "errors.txt", "keep.mp4", "trace.csv"}));
+    }
     fs::remove_all(folder);
 }
 
