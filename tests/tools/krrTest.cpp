@@ -129,6 +129,25 @@ TEST_F(KrrTest, ExtractFindsNamesAsTheProgramDoes) {
     EXPECT_TRUE(fs::exists(Folder / "Tree1")) << "the other names still come out";
 }
 
+// A damaged entry count hides no entry, as in the program: list shows them all and names the
+// damage, extract finds them by name.
+TEST_F(KrrTest, ADamagedEntryCountHidesNoEntry) {
+    Write("a", Bytes("first"));
+    Write("b", Bytes("second"));
+    ASSERT_EQ(Run({"pack", Path("x.krr"), "--store", "One=" + Path("a"), "Two=" + Path("b")}).Code, 0);
+    auto Archive = Read("x.krr");
+    WriteLittleEndian32(&Archive[ResourceMagic.size()], -5);
+    Write("x.krr", Archive);
+    const TRun List = Run({"list", Path("x.krr")});
+    EXPECT_EQ(List.Code, 1);
+    EXPECT_EQ(List.Err, "krr: " + Path("x.krr") + ": entry count -5 is negative\n");
+    EXPECT_NE(List.Out.find("\nOne "), std::string::npos) << List.Out;
+    EXPECT_NE(List.Out.find("\nTwo "), std::string::npos) << List.Out;
+    const TRun Extract = Run({"extract", Path("x.krr"), "two", "-C", Path("")});
+    EXPECT_EQ(Extract.Code, 0) << Extract.Err;
+    EXPECT_EQ(Read("Two"), Bytes("second"));
+}
+
 TEST_F(KrrTest, EntryNamesNeverLeaveTheTargetFolder) {
     const std::vector<TkreResourceItem> Items = {{"../escaped", ResourceKindData, false, Bytes("x")},
                                                  {"a/b", ResourceKindData, false, Bytes("x")},

@@ -57,16 +57,19 @@ TKrrArchive ScanArchive(const std::string& FileName, const std::vector<std::uint
         Archive.Fault = FileName + ": entry count cut off by the end of the file";
         return Archive;
     }
+    // As the reader does: the entries a sound count states must all be there; past them, or for
+    // a damaged count, every entry lying wholly inside the file is taken.
     const std::int32_t Count = ReadLittleEndian32(&Bytes[ResourceMagic.size()]);
-    if (const std::string Fault = ResourceEntryCountFault(Count, FileSize); !Fault.empty()) {
-        Archive.Fault = FileName + ": " + Fault;
-        return Archive;
-    }
+    const std::string CountFault = ResourceEntryCountFault(Count, FileSize);
+    const std::int32_t Stated = CountFault.empty() ? Count : 0;
+    if (!CountFault.empty()) Archive.Fault = FileName + ": " + CountFault;
     std::int64_t Position = ResourceFirstEntry;
-    for (std::int32_t Index = 1; Index <= Count; ++Index) {
+    for (std::int64_t Index = 1;; ++Index) {
+        const bool IsStated = Index <= Stated;
         if (FileSize - Position < static_cast<std::int64_t>(ResourceHeaderSize)) {
-            Archive.Fault =
-                FileName + ": entry " + std::to_string(Index) + ": header cut off by the end of the file";
+            if (IsStated)
+                Archive.Fault =
+                    FileName + ": entry " + std::to_string(Index) + ": header cut off by the end of the file";
             break;
         }
         TkreResourceHeaderBytes Raw;
@@ -74,8 +77,9 @@ TKrrArchive ScanArchive(const std::string& FileName, const std::vector<std::uint
         Position += static_cast<std::int64_t>(Raw.size());
         const TkreResourceHeader Header = DecodeResourceHeader(Raw);
         if (const std::string Fault = ResourceHeaderFault(Header, FileSize - Position); !Fault.empty()) {
-            Archive.Fault = FileName + ": entry " + std::to_string(Index) + " (\"" +
-                            PrintableResourceName(Header.Name()) + "\"): " + Fault;
+            if (IsStated)
+                Archive.Fault = FileName + ": entry " + std::to_string(Index) + " (\"" +
+                                PrintableResourceName(Header.Name()) + "\"): " + Fault;
             break;
         }
         Archive.Entries.push_back(Header);

@@ -15,7 +15,9 @@ void WriteWholeFile(const std::string& FileName, const std::vector<std::uint8_t>
 
 struct TKrrArchive {
     std::vector<TkreResourceHeader> Entries; // the sound headers, in stored order
-    std::string Fault; // what stopped the walk early, naming the entry; empty when none did
+    // What stopped the walk early, naming the entry, or a damaged entry count (the entries are
+    // then still all found); empty when neither.
+    std::string Fault;
 };
 
 // Walks the headers with the same checks as the program's reader. Raises std::runtime_error
