@@ -9,6 +9,7 @@
 #include "production/qmGlobals.h"
 #include "production/qmGlobals_state.h"
 #include "production/qmGlobals_textures.h"
+#include "production/qmPart1.h"
 #include "sprite/kreSprite.h"
 
 #include <algorithm>
@@ -28,11 +29,10 @@ constexpr std::uint32_t QuitTime = 37000;  // part time after which the show end
 constexpr std::uint32_t LastStep = 8;
 
 // A trace line for the step just begun. Part two does not follow the music; the line gives
-// where the music is all the same, so the trace lines both parts up with it.
+// where the music is all the same (read every frame, so its loops are counted as in part one),
+// so the trace lines both parts up with it.
 void TraceNewStep() {
-    if (!TraceOpen()) return;
-    const std::uint32_t Position = MusicPlayer ? MusicPlayer->GetPosition(MusicChannel) : 0xFFFFFFFF;
-    TraceStep(2, Step, Engine->GameTime, Position);
+    TraceStep(2, Step, Engine->GameTime, MusicPosition);
 }
 
 // The credit each even step drops in, put on the plane as the step begins.
@@ -123,6 +123,7 @@ std::uint32_t StepTime() {
 
 void PartTwoUpdate(std::uint32_t) {
     using namespace qmPart2;
+    MusicPosition = ReadMusicPosition();
     // Part one's hand-over leaves Step at 0.
     if (Step == 0) BeginPart();
     AdvanceTimeline();

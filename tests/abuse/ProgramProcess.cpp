@@ -1,6 +1,7 @@
 #include "ProgramProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,6 +85,18 @@ bool ProgramProcess::NextTraceLine(std::string& Line) {
         if (n <= 0) return false;
         Pending.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+bool ProgramProcess::NextTraceLineWithin(std::string& Line, int Milliseconds) {
+    if (Trace < 0) return false;
+    if (Pending.find('\n') == std::string::npos) {
+        pollfd ready{Trace, POLLIN, 0};
+        int n = 0;
+        while ((n = poll(&ready, 1, Milliseconds)) < 0 && errno == EINTR) {
+        }
+        if (n <= 0) return false;
+    }
+    return NextTraceLine(Line);
 }
 
 void ProgramProcess::Signal(int Number) const {

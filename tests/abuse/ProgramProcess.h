@@ -28,6 +28,8 @@ public:
 
     // Reads the trace's next line; false at its end (the program has closed it or ended).
     bool NextTraceLine(std::string& Line);
+    // The same, but gives up (false) when no line has come within Milliseconds of real time.
+    bool NextTraceLineWithin(std::string& Line, int Milliseconds);
     void Signal(int Number) const;
     // Reads the rest of the trace and waits for the end of the process.
     ProcessEnd Wait();
