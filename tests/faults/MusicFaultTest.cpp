@@ -1,6 +1,7 @@
 // The music missing, damaged, of a format no decoder takes, or no sound device at all: the
-// show runs silently on its own clock, part one passing one cue a frame as the position reads
-// 0xFFFFFFFF. A damage inside the sound data leaves the music playing in step.
+// show plays silently and keeps its timing, the position advancing with the clock (a silent
+// stream in place of the music, the no-sound device in place of the sound device). A damage
+// inside the sound data leaves the music playing in step.
 #include "FaultProgram.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,16 @@
 namespace faults {
 namespace {
 
-// The silent show: every frame a fifth of a second further on the clock, the position reading
-// 0xFFFFFFFF, one step ending per frame.
-void ExpectSilentShowOnItsClock(const TProgramRun& Run) {
+// The show in time: every frame a fifth of a second further on the clock, the position 176,400
+// bytes a second of it, every step the one its position is due in (the first cue is at 15 s).
+void ExpectShowInTime(const TProgramRun& Run) {
     EXPECT_EQ(Run.ExitCode, 0);
     EXPECT_EQ(Run.Errors.find("Error:"), std::string::npos) << Run.Errors;
-    EXPECT_TRUE(Run.Silent);
     ASSERT_EQ(Run.Frames.size(), 10u);
     for (std::size_t k = 0; k < Run.Frames.size(); ++k) {
         EXPECT_EQ(Run.Frames[k].GameTime, 200 * k) << "frame " << k;
-        EXPECT_EQ(Run.Frames[k].Music, 0xFFFFFFFFu) << "frame " << k;
-        EXPECT_EQ(Run.Frames[k].Step, k + 2) << "frame " << k;
+        EXPECT_EQ(Run.Frames[k].Music, Run.Frames[k].GameTime * 1764 / 10) << "frame " << k;
+        EXPECT_EQ(Run.Frames[k].Step, 1u) << "frame " << k;
     }
     EXPECT_EQ(Run.Left, "");
 }
@@ -33,18 +33,21 @@ struct MusicCase {
     const char* Warning;
 };
 
-TEST(MusicFault, WithoutPlayableMusicTheShowRunsSilently) {
+TEST(MusicFault, WithoutPlayableMusicASilentStreamKeepsTheTime) {
     const MusicCase cases[] = {
         {"missing", [](const fs::path&) {},
-         "quenmere: Quenmere.ogg: File not exists. (the show runs without sound)\n"},
+         "quenmere: Quenmere.ogg: File not exists. (the show plays silently and keeps its timing)\n"},
         {"a folder", [](const fs::path& M) { fs::create_directory(M); },
-         "quenmere: Quenmere.ogg: File not exists. (the show runs without sound)\n"},
+         "quenmere: Quenmere.ogg: File not exists. (the show plays silently and keeps its timing)\n"},
         {"empty", [](const fs::path& M) { std::ofstream(M).flush(); },
-         "quenmere: Quenmere.ogg: Not supported music file. (the show runs without sound)\n"},
+         "quenmere: Quenmere.ogg: Not supported music file. (the show plays silently and keeps its "
+         "timing)\n"},
         {"text", [](const fs::path& M) { std::ofstream(M) << "Quenmere, the music\n"; },
-         "quenmere: Quenmere.ogg: Not supported music file. (the show runs without sound)\n"},
+         "quenmere: Quenmere.ogg: Not supported music file. (the show plays silently and keeps its "
+         "timing)\n"},
         {"a PNG picture", [](const fs::path& M) { fs::copy_file(BuildData() / "music.png", M); },
-         "quenmere: Quenmere.ogg: Not supported music file. (the show runs without sound)\n"},
+         "quenmere: Quenmere.ogg: Not supported music file. (the show plays silently and keeps its "
+         "timing)\n"},
         {"its headers damaged",
          [](const fs::path& M) {
              std::vector<std::uint8_t> bytes = ReadBytes(BuildData() / "Quenmere.ogg");
@@ -52,14 +55,16 @@ TEST(MusicFault, WithoutPlayableMusicTheShowRunsSilently) {
                  bytes[i] = static_cast<std::uint8_t>(i * 13);
              WriteBytes(M, bytes);
          },
-         "quenmere: Quenmere.ogg: Not supported music file. (the show runs without sound)\n"},
+         "quenmere: Quenmere.ogg: Not supported music file. (the show plays silently and keeps its "
+         "timing)\n"},
         {"cut after its headers",
          [](const fs::path& M) {
              std::vector<std::uint8_t> bytes = ReadBytes(BuildData() / "Quenmere.ogg");
              bytes.resize(std::min<std::size_t>(bytes.size(), 300));
              WriteBytes(M, bytes);
          },
-         "quenmere: Quenmere.ogg: Not supported music file. (the show runs without sound)\n"},
+         "quenmere: Quenmere.ogg: Not supported music file. (the show plays silently and keeps its "
+         "timing)\n"},
     };
     for (const MusicCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -70,12 +75,13 @@ TEST(MusicFault, WithoutPlayableMusicTheShowRunsSilently) {
         options.StopAtMs = 2000;
         const TProgramRun run = RunProgram(folder, options);
         EXPECT_NE(run.Errors.find(c.Warning), std::string::npos) << run.Errors;
-        ExpectSilentShowOnItsClock(run);
+        EXPECT_TRUE(run.Silent);
+        ExpectShowInTime(run);
         fs::remove_all(folder);
     }
 }
 
-TEST(MusicFault, WithoutASoundDeviceTheShowRunsSilently) {
+TEST(MusicFault, WithoutASoundDeviceTheNoSoundDeviceKeepsTheTime) {
     const fs::path folder = FreshFolder("no-device");
     fs::copy_file(BuildData() / "Quenmere.krr", folder / "Quenmere.krr");
     fs::copy_file(BuildData() / "Quenmere.ogg", folder / "Quenmere.ogg");
@@ -86,11 +92,11 @@ TEST(MusicFault, WithoutASoundDeviceTheShowRunsSilently) {
     options.SoundDevice = true;
     const TProgramRun run = RunProgram(folder, options);
     unsetenv("SDL_AUDIODRIVER");
-    EXPECT_NE(run.Errors.find("quenmere: no sound output: BASS player initialization error. (the show runs "
-                              "without sound)\n"),
+    EXPECT_NE(run.Errors.find("quenmere: no sound output: no sound device could be opened (the show plays "
+                              "silently and keeps its timing)\n"),
               std::string::npos)
         << run.Errors;
-    ExpectSilentShowOnItsClock(run);
+    ExpectShowInTime(run);
     fs::remove_all(folder);
 }
 
