@@ -226,8 +226,10 @@ struct TruncatedArchive : ::testing::Test {
     void Cut(std::int64_t At) {
         WriteBytes(File, std::vector<std::uint8_t>(Whole.begin(), Whole.begin() + At));
         Resource = std::make_unique<TkreResource>();
-        // A count is trusted only as far as the file can hold that many headers.
-        EXPECT_EQ(Resource->Open(File.string()), At >= 19 + 64 * 68);
+        // Only a file too short for the count is refused; a count beyond what the file can hold
+        // is named, and the entries are then found as far as the file holds them.
+        EXPECT_EQ(Resource->Open(File.string()), At >= 19);
+        EXPECT_EQ(Resource->ErrorText.empty(), At >= 19 + 64 * 68) << Resource->ErrorText;
     }
     static bool Before(const TArchiveEntry& Entry, std::int64_t At) {
         return Entry.DataAt + Entry.StoredSize <= At;
