@@ -29,8 +29,9 @@ public:
     TkreResource(const TkreResource&) = delete;
     TkreResource& operator=(const TkreResource&) = delete;
 
-    // True when the magic matched, or at once when a file is already open (even one that failed
-    // the magic check). Raises TkreFileError when the file cannot be opened.
+    // True when the magic matched and the count could be read, or at once when a file is already
+    // open (even one that failed the magic check). Raises TkreFileError when the file cannot be
+    // opened.
     bool Open(const std::string& FileName);
     // Opens the file again under FileName if needed and goes back to the first entry.
     void Rewind();
