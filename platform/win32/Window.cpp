@@ -96,18 +96,19 @@ void KeepOnScreen(const RECT& nc, int& left, int& top, int& width, int& height) 
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0) return;
     const int frameWidth = nc.left + nc.right;
     const int frameHeight = nc.top + nc.bottom;
+    int outerLeft = left - nc.left;
+    int outerTop = top - nc.top;
     if (width + frameWidth > usable.w || height + frameHeight > usable.h) {
         const double scale = std::min(static_cast<double>(usable.w - frameWidth) / width,
                                       static_cast<double>(usable.h - frameHeight) / height);
         width = std::max(1, static_cast<int>(width * scale));
         height = std::max(1, static_cast<int>(height * scale));
+        // Where it was asked to go it did not fit: the middle of the screen.
+        outerLeft = usable.x + (usable.w - (width + frameWidth)) / 2;
+        outerTop = usable.y + (usable.h - (height + frameHeight)) / 2;
     }
-    const int outerLeft =
-        std::max(usable.x, std::min(left - nc.left, usable.x + usable.w - (width + frameWidth)));
-    const int outerTop =
-        std::max(usable.y, std::min(top - nc.top, usable.y + usable.h - (height + frameHeight)));
-    left = outerLeft + nc.left;
-    top = outerTop + nc.top;
+    left = std::max(usable.x, std::min(outerLeft, usable.x + usable.w - (width + frameWidth))) + nc.left;
+    top = std::max(usable.y, std::min(outerTop, usable.y + usable.h - (height + frameHeight))) + nc.top;
 }
 
 } // namespace
