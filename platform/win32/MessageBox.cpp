@@ -9,6 +9,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// The stand-ins' own diagnostics (SDL_Log) read like the program's other messages too.
+void LogLine(void*, int, SDL_LogPriority, const char* message) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message);
+}
+const bool LogLinesNamed = [] {
+    SDL_LogSetOutputFunction(LogLine, nullptr);
+    return true;
+}();
+
+} // namespace
+
 int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, caption ? caption : "",
                  text ? text : "");
