@@ -72,17 +72,14 @@ void PngFolderSink::Close() {
     std::vector<fs::path> written;
     for (const fs::directory_entry& entry : fs::directory_iterator(Staging, ec))
         written.push_back(entry.path());
+    std::string error = ec ? Folder + ": " + ec.message() : std::string();
     for (const fs::path& file : written) {
-        if (!ec) fs::rename(file, Directory / file.filename(), ec);
-        if (ec) {
-            const std::string error =
-                Folder + ": cannot put " + file.filename().string() + " in place: " + ec.message();
-            fs::remove_all(Staging, ec);
-            throw CaptureError(error);
-        }
+        if (!error.empty()) break;
+        fs::rename(file, Directory / file.filename(), ec);
+        if (ec) error = Folder + ": cannot put " + file.filename().string() + " in place: " + ec.message();
     }
-    if (ec) throw CaptureError(Folder + ": " + ec.message());
     fs::remove_all(Staging, ec);
+    if (!error.empty()) throw CaptureError(error);
 }
 
 void PngFolderSink::Discard() {
