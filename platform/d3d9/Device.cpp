@@ -1,5 +1,6 @@
 #include "d3d9/Device.h"
 
+#include "d3d9/DrawMode.h"
 #include "d3d9/FaultInjection.h"
 #include "d3d9/Formats.h"
 #include "d3d9/FrameHook.h"
@@ -327,6 +328,12 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
         InjectLoss();
     }
     if (Lost) return D3DERR_DEVICELOST; // a lost device shows nothing
+    if (platform::GetDrawMode() == platform::DrawMode::Drawless) {
+        // Nothing to show or read: the hook only learns that a frame has gone by.
+        platform::CallFrameHook(static_cast<int>(Params.BackBufferWidth),
+                                static_cast<int>(Params.BackBufferHeight), nullptr);
+        return D3D_OK;
+    }
     Core->MakeCurrent();
     OfferToFrameHook();
     PresentToWindow();
@@ -401,6 +408,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !DepthStencil) return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_STENCIL) && !DepthHasStencil) return D3DERR_INVALIDCALL;
     if (count > 0 && !rects) return D3DERR_INVALIDCALL;
+    if (platform::GetDrawMode() == platform::DrawMode::Drawless) return D3D_OK;
     Core->MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
     GLbitfield mask = 0;

@@ -1,6 +1,7 @@
 // The device: frame services, state, resources and drawing over one GL context. The back buffer
 // is an off-screen framebuffer (colour texture + depth/stencil renderbuffer); Present copies it
-// to the window with rows flipped and offers it to the frame hook.
+// to the window with rows flipped and offers it to the frame hook. A draw-less device
+// (DrawMode.h) does all of this but the pixel work.
 //
 // Orientation: GL rows are kept in Direct3D's order (row 0 at the top) in every framebuffer and
 // texture, so texture row 0 is v = 0 everywhere; the generated vertex program negates y once,

@@ -12,7 +12,8 @@ namespace platform {
 
 // Pixels: Height rows of Width × 4 bytes (R, G, B, A), the top row first, as the picture
 // appears on screen (alpha 255 unless the back buffer has an alpha channel). The data is valid
-// only during the call.
+// only during the call. A draw-less device (DrawMode.h) still calls the hook at every Present,
+// with null Pixels: a frame was run, but there is no picture of it.
 using FrameHook = std::function<void(int Width, int Height, const std::uint8_t* Pixels)>;
 
 // Installs the hook (an empty function removes it). Present reads the back buffer back only

@@ -1,6 +1,7 @@
 #include "d3d9/Pipeline.h"
 
 #include "d3d9/Device.h"
+#include "d3d9/DrawMode.h"
 #include "d3d9/FixedFunction.h"
 #include "profile/Zones.h"
 
@@ -1033,6 +1034,14 @@ bool ShapeOf(D3DPRIMITIVETYPE type, UINT primitives, PrimitiveShape& shape) {
     }
 }
 
+// A draw-less device answers a draw as a drawing one would, without preparing or sending it.
+bool Drawless() {
+    return platform::GetDrawMode() == platform::DrawMode::Drawless;
+}
+HRESULT AnswerWithoutDrawing(const DeviceState& state) {
+    return LayoutOf(state.FVF).Valid ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
 } // namespace
 
 HRESULT Pipeline::DrawArrays(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
@@ -1041,6 +1050,7 @@ HRESULT Pipeline::DrawArrays(D3DPRIMITIVETYPE type, UINT startVertex, UINT primi
     if (primitiveCount == 0) return D3D_OK;
     auto* buffer = static_cast<VertexBuffer*>(Self->Dev.Stream.Get());
     if (!buffer) return D3DERR_INVALIDCALL;
+    if (Drawless()) return AnswerWithoutDrawing(Self->Dev.State);
     VertexLayout layout;
     if (HRESULT hr = Self->Prepare(layout); FAILED(hr)) return hr;
     profile::Scope driver(profile::Zone::Driver);
@@ -1057,6 +1067,7 @@ HRESULT Pipeline::DrawIndexed(D3DPRIMITIVETYPE type, INT baseVertex, UINT startI
     auto* buffer = static_cast<VertexBuffer*>(Self->Dev.Stream.Get());
     auto* indices = static_cast<IndexBuffer*>(Self->Dev.Indices.Get());
     if (!buffer || !indices) return D3DERR_INVALIDCALL;
+    if (Drawless()) return AnswerWithoutDrawing(Self->Dev.State);
     VertexLayout layout;
     if (HRESULT hr = Self->Prepare(layout); FAILED(hr)) return hr;
     profile::Scope driver(profile::Zone::Driver);
@@ -1075,6 +1086,7 @@ HRESULT Pipeline::DrawArraysFromMemory(D3DPRIMITIVETYPE type, UINT primitiveCoun
     PrimitiveShape shape;
     if (!vertices || stride == 0 || !ShapeOf(type, primitiveCount, shape)) return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
+    if (Drawless()) return AnswerWithoutDrawing(Self->Dev.State);
     VertexLayout layout;
     if (HRESULT hr = Self->Prepare(layout); FAILED(hr)) return hr;
     profile::Scope driver(profile::Zone::Driver);
@@ -1097,6 +1109,7 @@ HRESULT Pipeline::DrawIndexedFromMemory(D3DPRIMITIVETYPE type, UINT numVertices,
         (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
+    if (Drawless()) return AnswerWithoutDrawing(Self->Dev.State);
     VertexLayout layout;
     if (HRESULT hr = Self->Prepare(layout); FAILED(hr)) return hr;
     profile::Scope driver(profile::Zone::Driver);
