@@ -8,6 +8,7 @@
 #include "engine/kreGlobals.h"
 #include "production/Capture.h"
 #include "production/Quenmere.h"
+#include "production/qmGlobals.h"
 #include "production/qmSetup.h"
 #include "win32/Platform.h"
 
@@ -42,24 +43,35 @@ struct Case {
     bool PostProcess;
     bool Shadows;
     std::vector<double> Times; // show times of the frames drawn after the catch-up
+    // Whether one of them is the frame of part one's hand-over, in which nothing is drawn: it
+    // shows the frame before it again.
+    bool HandOver = false;
 };
+void PrintTo(const Case& Options, std::ostream* Out) {
+    *Out << Options.Name;
+}
 
-// Keeps the whole pictures of the frames asked for. With Catching set it also runs every other
-// frame draw-less: the device is switched at each Present for the frame that follows.
+// Keeps the whole pictures of the frames asked for. With Catching set it also runs the frames
+// not asked for draw-less, all but the one before each asked-for frame: the device is switched
+// at each Present for the frame that follows.
 class KeepingSink final : public capture::FrameSink {
 public:
     std::set<std::int64_t> Wanted;
     bool Catching = false;
     std::map<std::int64_t, std::vector<std::uint8_t>> Pictures;
     std::int64_t DrawnFrames = 0;
+    std::int64_t HandOverFrame = -1;
 
     void WriteFrame(std::int64_t Index, int Width, int Height, const std::uint8_t* Rgba) override {
         if (Rgba) ++DrawnFrames;
         if (Rgba && Wanted.contains(Index))
             Pictures[Index].assign(Rgba, Rgba + static_cast<std::size_t>(Width) * Height * 4);
+        // Part two's callbacks are in place, its first update has not run yet.
+        if (Step == 0 && ActivePart == 1 && HandOverFrame < 0) HandOverFrame = Index;
         if (Catching)
-            platform::SetDrawMode(Wanted.contains(Index + 1) ? platform::DrawMode::Full
-                                                             : platform::DrawMode::Drawless);
+            platform::SetDrawMode(Wanted.contains(Index + 1) || Wanted.contains(Index + 2)
+                                      ? platform::DrawMode::Full
+                                      : platform::DrawMode::Drawless);
     }
     void WriteSound(const std::int16_t*, std::size_t) override {}
     void Close() override {}
@@ -138,7 +150,8 @@ struct CatchUp : ::testing::TestWithParam<Case> {
             std::printf("%s: %.2f s, %lld frames drawn\n", Name.c_str(),
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                         static_cast<long long>(sink.DrawnFrames));
-            if (Catching && sink.DrawnFrames != static_cast<std::int64_t>(Wanted.size())) return 2;
+            if (Catching && sink.DrawnFrames > static_cast<std::int64_t>(Wanted.size() * 2)) return 2;
+            std::ofstream(Out / (Name + "-hand-over")) << sink.HandOverFrame;
             for (const auto& [k, picture] : sink.Pictures)
                 std::ofstream(Out / (Name + "-" + std::to_string(k) + ".rgba"), std::ios::binary)
                     .write(reinterpret_cast<const char*>(picture.data()),
@@ -156,6 +169,12 @@ TEST_P(CatchUp, FramesDrawnAfterADrawlessRunAreThoseOfAFullRun) {
         wanted.insert(CaptureFrameAt(t, Fps));
     ASSERT_EQ(Run("full", wanted, false), 0);
     ASSERT_EQ(Run("caught", wanted, true), 0) << "2: frames not asked for were drawn";
+    if (GetParam().HandOver) {
+        std::int64_t handOver = -1;
+        std::ifstream(Out / "full-hand-over") >> handOver;
+        EXPECT_TRUE(wanted.contains(handOver))
+            << "the hand-over is now at " << CaptureFrameStart(handOver, Fps) << " ms";
+    }
     for (const std::int64_t k : wanted) {
         const auto full = ReadFile(Out / ("full-" + std::to_string(k) + ".rgba"));
         const auto caught = ReadFile(Out / ("caught-" + std::to_string(k) + ".rgba"));
@@ -168,10 +187,11 @@ TEST_P(CatchUp, FramesDrawnAfterADrawlessRunAreThoseOfAFullRun) {
     }
 }
 
-// The title in its fade-in and its fade-out, the mushrooms, the drop, the crow and the
-// corridor; without post-processing only the title needs a look: every later view clears.
+// The title in its fade-in and its fade-out, the mushrooms, the drop, the crow, the hand-over
+// and the corridor; without post-processing only the title needs a look: every later view
+// clears the picture.
 INSTANTIATE_TEST_SUITE_P(
     Show, CatchUp,
-    ::testing::Values(Case{"Default", true, true, {12.0, 30.0, 80.1, 113.5, 150.0}},
+    ::testing::Values(Case{"Default", true, true, {12.0, 30.0, 80.1, 113.5, 122.2, 150.0}, true},
                       Case{"NoPostProcessNoShadows", false, false, {5.0, 12.0, 17.5, 21.0}}),
     [](const ::testing::TestParamInfo<Case>& Info) { return Info.param.Name; });
