@@ -2,6 +2,7 @@
 
 #include "bass/BassPlatform.h"
 #include "capture/ProgressBar.h"
+#include "d3d9/DrawMode.h"
 #include "d3d9/FrameHook.h"
 #include "engine/kreEngine.h"
 #include "win32/Platform.h"
@@ -27,6 +28,7 @@ public:
         platform::SetAudioOutput(platform::AudioOutput::Deviceless);
     }
     ~CaptureBackends() {
+        platform::SetDrawMode(platform::DrawMode::Full);
         platform::SetFrameHook({});
         platform::SetSoundSink({});
         platform::SetAudioOutput(Audio);
@@ -54,6 +56,9 @@ public:
           Progress(stderr, Settings.ShowProgress && isatty(fileno(stderr)) != 0, ExpectedMs(Settings)) {
         for (const double t : Settings.Frames)
             Selection.insert(CaptureFrameAt(t, Settings.Fps));
+        if (Settings.StartMs != 0) FirstFrame = CaptureFrameAt(Settings.StartMs / 1000.0, Settings.Fps);
+        Report.StartMs = CaptureFrameStart(FirstFrame, Settings.Fps);
+        SetDrawModeFor(0);
         platform::SetSoundSink(
             [this](const std::int16_t* Samples, std::size_t Frames) { OnSound(Samples, Frames); });
         platform::SetFrameHook(
@@ -78,7 +83,7 @@ public:
             return;
         }
         if (Settings.Frames.empty()) {
-            const std::uint64_t expected = std::uint64_t{Report.ShowMs} * CaptureSampleRate / 1000;
+            const std::uint64_t expected = SoundFramesUpTo(Report.ShowMs) - SoundFramesUpTo(Report.StartMs);
             if (Report.SoundFrames < expected) {
                 const std::vector<std::int16_t> silence((expected - Report.SoundFrames) * 2, 0);
                 WriteSound(silence.data(), silence.size() / 2);
@@ -100,6 +105,9 @@ public:
         return unreached;
     }
 
+    // True when the show ended before the frame the output was to begin with.
+    bool EndedBeforeStart() const { return Report.Frames <= FirstFrame; }
+
     bool StoppedByCapture() const { return Stopping; }
     capture::ProgressBar& ProgressBar() { return Progress; }
 
@@ -116,16 +124,32 @@ private:
         return Settings.StopAtMs != 0 ? Settings.StopAtMs : ExpectedShowMs;
     }
 
+    static std::uint64_t SoundFramesUpTo(std::uint32_t Ms) {
+        return std::uint64_t{Ms} * CaptureSampleRate / 1000;
+    }
+
+    bool Written(std::int64_t Frame) const {
+        return Selection.empty() ? Frame >= FirstFrame : Selection.contains(Frame);
+    }
+
+    // A written frame is drawn, and so is the one before it: a frame that draws nothing shows
+    // the picture before it. Every other frame runs draw-less.
+    void SetDrawModeFor(std::int64_t Frame) {
+        const bool draw = Written(Frame) || Written(Frame + 1);
+        platform::SetDrawMode(draw ? platform::DrawMode::Full : platform::DrawMode::Drawless);
+    }
+
     void OnFrame(int Width, int Height, const std::uint8_t* Pixels) {
         // Sound before the first frame is the silence of loading and the pause before the
-        // music; the show, and its sound track, start here.
+        // music; the show starts here, and its sound track with the first frame written.
         if (!Started) Progress.MarkStart();
         Started = true;
         if (Stopping) return;
         const std::int64_t k = Report.Frames;
+        if (Pixels) ++Report.FramesDrawn;
         try {
-            if (Selection.empty() || Selection.contains(k)) {
-                Sink.WriteFrame(k, Width, Height, Pixels);
+            if (Written(k) && Pixels) {
+                Sink.WriteFrame(k - FirstFrame, Width, Height, Pixels);
                 ++Report.FramesWritten;
             }
         } catch (const capture::CaptureError& e) {
@@ -136,7 +160,9 @@ private:
         platform::AdvanceClock(next - CaptureFrameStart(k, Settings.Fps));
         ++Report.Frames;
         Report.ShowMs = next;
+        SetDrawModeFor(k + 1);
         // The sound the frame covers goes to the sink before the next frame's picture.
+        if (k == FirstFrame) SoundStarted = true;
         platform::PumpAudio();
         Progress.Update(Report.Frames, Report.ShowMs);
         // Ctrl+C or SIGTERM: the frame just drawn is written, then the capture ends.
@@ -151,7 +177,7 @@ private:
     }
 
     void OnSound(const std::int16_t* Samples, std::size_t Frames) {
-        if (!Started || Stopping) return;
+        if (!SoundStarted || Stopping) return;
         WriteSound(Samples, Frames);
     }
 
@@ -181,7 +207,9 @@ private:
     const TCaptureSettings& Settings;
     capture::ProgressBar Progress;
     std::set<std::int64_t> Selection;
+    std::int64_t FirstFrame = 0; // the frame the output begins with
     bool Started = false;
+    bool SoundStarted = false;
     bool Stopping = false;
 };
 
@@ -252,7 +280,7 @@ int RunCapture(capture::FrameSink& Sink, const TCaptureSettings& Settings, const
         capture::SummaryFigures summary;
         summary.Out = Settings.Out;
         summary.Frames = report.FramesWritten;
-        summary.ShowMs = report.ShowMs;
+        summary.ShowMs = report.ShowMs - report.StartMs; // the output's length
         summary.Width = Settings.Width;
         summary.Height = Settings.Height;
         summary.Fps = Settings.Fps;
@@ -275,6 +303,10 @@ int RunCapture(capture::FrameSink& Sink, const TCaptureSettings& Settings, const
         } else if (const auto unreached = capture.Unreached(); exitCode == 0 && !unreached.empty()) {
             PrintError(Settings.Out + ": the show ended at " + capture::FormatShowTime(report.ShowMs, 3) +
                        ", before the frames at " + JoinTimes(unreached, Settings.Fps));
+            exitCode = 1;
+        } else if (exitCode == 0 && Settings.StartMs != 0 && capture.EndedBeforeStart()) {
+            PrintError(Settings.Out + ": the show ended at " + capture::FormatShowTime(report.ShowMs, 3) +
+                       ", before --start " + capture::FormatShowTime(Settings.StartMs, 3));
             exitCode = 1;
         }
     }

@@ -6,6 +6,11 @@
 // Frame k of a capture at f frames per second shows the show at floor(k × 1000 / f) ms after
 // the music started: each Present moves the clock on to the next frame's start, and the sound
 // track receives exactly the samples of the show time the frames cover.
+//
+// Frames that are not written (before --start, or not among --frames) are run draw-less: the
+// show's code runs as in every frame, the device puts no pixels anywhere. The frame before
+// each written one is drawn all the same, since a frame whose render callback draws nothing
+// (the hand-over from part one to part two) shows the picture before it again.
 #pragma once
 
 #include "capture/FrameSink.h"
@@ -23,6 +28,9 @@ struct TCaptureSettings {
     std::int32_t Fps = 60;
     // Show times in seconds whose frames alone are written (folders only); empty: every frame.
     std::vector<double> Frames;
+    // The show time in ms the output begins at (not with Frames): it starts with the frame that
+    // shows this moment, numbered 0, and its sound track with that frame's start.
+    std::uint32_t StartMs = 0;
     // The progress bar and the summary, shown only when stderr is a terminal.
     bool ShowProgress = true;
     // For measurement and tests: end the capture once this much show time is covered, as if
@@ -33,6 +41,8 @@ struct TCaptureSettings {
 struct TCaptureReport {
     std::int64_t Frames = 0;        // frames presented
     std::int64_t FramesWritten = 0; // frames handed to the sink
+    std::int64_t FramesDrawn = 0;   // frames drawn in full (the others were run draw-less)
+    std::uint32_t StartMs = 0;      // show time of the output's first frame
     std::uint32_t ShowMs = 0;       // show time the frames cover
     std::uint64_t SoundFrames = 0;  // stereo sample frames handed to the sink
     std::uint64_t Bytes = 0;        // size of the output

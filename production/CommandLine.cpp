@@ -1,5 +1,6 @@
 #include "production/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -12,14 +13,15 @@ int ParseInt(const std::string& Option, const std::string& Text, int Min, int Ma
     int value = 0;
     const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
     if (error != std::errc() || end != Text.data() + Text.size() || value < Min || value > Max)
-        throw TCommandLineError(Option + ": '" + Text + "' is not a number from " + std::to_string(Min) + " to " +
-                                std::to_string(Max));
+        throw TCommandLineError(Option + ": '" + Text + "' is not a number from " + std::to_string(Min) +
+                                " to " + std::to_string(Max));
     return value;
 }
 
 void ParseSize(const std::string& Text, TCommandLine& Line) {
     const auto x = Text.find_first_of("xX");
-    if (x == std::string::npos) throw TCommandLineError("--size: '" + Text + "' is not of the form WIDTHxHEIGHT");
+    if (x == std::string::npos)
+        throw TCommandLineError("--size: '" + Text + "' is not of the form WIDTHxHEIGHT");
     Line.Width = ParseInt("--size", Text.substr(0, x), 16, 16384);
     Line.Height = ParseInt("--size", Text.substr(x + 1), 16, 16384);
 }
@@ -37,6 +39,21 @@ std::vector<double> ParseTimes(const std::string& Text) {
     }
     if (times.empty()) throw TCommandLineError("--frames: no times given");
     return times;
+}
+
+// Digits with at most one decimal point, nothing else: no sign, exponent, space or "inf".
+std::optional<double> ParseSeconds(const std::string& Text) {
+    if (Text.empty() || Text.find_first_not_of("0123456789.") != std::string::npos ||
+        Text.find('.') != Text.rfind('.') || Text == ".")
+        return std::nullopt;
+    return std::strtod(Text.c_str(), nullptr);
+}
+
+double ParseStart(const std::string& Text) {
+    const std::optional<double> t = ParseShowTime(Text);
+    if (!t || *t > 3600)
+        throw TCommandLineError("--start: '" + Text + "' is not a show time (seconds, or minutes:seconds)");
+    return *t;
 }
 
 using Flag = std::function<void(TCommandLine&)>;
@@ -67,6 +84,7 @@ const std::map<std::string, Valued>& ValuedOptions() {
         {"--capture", [](TCommandLine& l, const std::string& v) { l.CaptureOut = v; }},
         {"--fps", [](TCommandLine& l, const std::string& v) { l.Fps = ParseInt("--fps", v, 1, 1000); }},
         {"--frames", [](TCommandLine& l, const std::string& v) { l.Frames = ParseTimes(v); }},
+        {"--start", [](TCommandLine& l, const std::string& v) { l.Start = ParseStart(v); }},
         {"--dump-scene", [](TCommandLine& l, const std::string& v) { l.DumpScene = v; }},
         {"--trace", [](TCommandLine& l, const std::string& v) { l.Trace = v; }},
     };
@@ -107,8 +125,24 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
         valued->second(line, value);
     }
     if (line.Fps && line.CaptureOut.empty()) throw TCommandLineError("--fps: only with --capture");
-    if (!line.Frames.empty() && line.CaptureOut.empty()) throw TCommandLineError("--frames: only with --capture");
+    if (!line.Frames.empty() && line.CaptureOut.empty())
+        throw TCommandLineError("--frames: only with --capture");
+    if (line.Start && !line.Frames.empty())
+        throw TCommandLineError("--start: not with --frames, whose times say which frames are written");
     return line;
+}
+
+std::optional<double> ParseShowTime(const std::string& Text) {
+    const auto colon = Text.find(':');
+    if (colon == std::string::npos) return ParseSeconds(Text);
+    // Minutes, then seconds with two digits before any decimals: "1:05", "12:30.25".
+    const std::string minutes = Text.substr(0, colon);
+    const std::string seconds = Text.substr(colon + 1);
+    const std::optional<double> secondsValue = ParseSeconds(seconds);
+    if (minutes.empty() || minutes.find_first_not_of("0123456789") != std::string::npos || !secondsValue ||
+        std::min(seconds.find('.'), seconds.size()) != 2 || *secondsValue >= 60)
+        return std::nullopt;
+    return std::strtod(minutes.c_str(), nullptr) * 60 + *secondsValue;
 }
 
 std::string UsageText(const std::string& ProgramName) {
@@ -143,6 +177,9 @@ Other options:
                           --size WxH (default 1024x768)
   --frames T1,T2,...      with --capture DIR: only the frames at these show times
                           (seconds since the music started)
+  --start TIME            begin the show (or the capture) at this show time, in
+                          seconds or minutes:seconds (e.g. 80, 1:20.5); what
+                          comes before it is run ahead without being drawn
   --dump-scene FILE       build everything, write the scene as JSON, exit
   --trace FILE            write one line per timeline step change
   -h, --help              this text

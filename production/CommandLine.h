@@ -32,6 +32,8 @@ struct TCommandLine {
     std::string CaptureOut;
     std::optional<int> Fps;
     std::vector<double> Frames;
+    // --start: the show time, in seconds, the show (or the capture) begins at.
+    std::optional<double> Start;
     std::string DumpScene;
     std::string Trace;
 
@@ -42,3 +44,7 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
 
 std::string UsageText(const std::string& ProgramName);
+
+// A show time as the options give it: seconds ("113.5"), or minutes and seconds ("1:53.5").
+// Empty when Text is neither.
+std::optional<double> ParseShowTime(const std::string& Text);

@@ -1,17 +1,23 @@
 #include "production/Quenmere.h"
 
+#include "bass/BassPlatform.h"
+#include "capture/ProgressBar.h"
 #include "engine/kreD3D.h"
 #include "engine/kreEngine.h"
 #include "engine/kreGlobals.h"
+#include "production/CatchUp.h"
 #include "production/qmGlobals.h"
 #include "production/qmPart1.h"
 #include "production/qmPart2.h"
 #include "production/qmSetup.h"
 #include "profile/Zones.h"
+#include "win32/Platform.h"
+#include "win32/QuitSignals.h"
 #include "win32/win32.h"
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -49,9 +55,12 @@ std::string ArchiveFault(const TkreResource& Reader) {
     return Reader.ErrorText.starts_with(Prefix) ? Reader.ErrorText.substr(Prefix.size()) : Reader.ErrorText;
 }
 
+std::uint32_t ShowStartMs = 0;
+
 // The show's timing comes from the music's position, so whatever is missing, something plays:
-// without a sound device the no-sound device, without music a silent stream.
-void LoadMusic() {
+// without a sound device the no-sound device, without music a silent stream. A second load of
+// the same music (after the run-ahead of --start) tells only what the first could not know.
+void LoadMusic(bool TellAboutTheFile = true) {
     constexpr const char* KeepsTime = "the show plays silently and keeps its timing";
     MusicPlayer = std::make_unique<TkreBassPlayer>(Engine->Window);
     if (!MusicPlayer->Success) {
@@ -61,10 +70,45 @@ void LoadMusic() {
     }
     if (MusicPlayer->NoSoundDevice) Warn("no sound output", "no sound device could be opened", KeepsTime);
     if (!MusicPlayer->Load(MusicChannel, "Quenmere.ogg")) {
-        Warn("Quenmere.ogg", MusicPlayer->ErrorText, KeepsTime);
+        if (TellAboutTheFile) Warn("Quenmere.ogg", MusicPlayer->ErrorText, KeepsTime);
         MusicPlayer->LoadSilence(MusicChannel);
     }
     MusicPlayer->SetVolume(100);
+}
+
+// --start: the show runs ahead from its beginning to ShowStartMs on the virtual clock, with the
+// music on the output paced by that clock, as a capture would run it. Then the clocks change
+// over: the music is loaded for the real output and placed where the run-ahead left it, and
+// the caller starts it and resets the engine's clock, so the show goes on live from that
+// moment in step with the music. Throws when the show ends before the moment.
+void RunAhead() {
+    const platform::AudioOutput LiveOutput = platform::GetAudioOutput();
+    platform::SetClockMode(platform::ClockMode::Virtual);
+    platform::SetAudioOutput(platform::AudioOutput::Deviceless);
+    {
+        profile::Scope music(profile::Zone::LoadMusic);
+        LoadMusic();
+    }
+    Sleep(1000); // as in a whole run, the pause before the music starts
+    if (MusicPlayer->Success) MusicPlayer->Play(MusicChannel, false);
+    Engine->ResetClock();
+    const bool Reached = RunAheadTo(ShowStartMs);
+    const std::uint32_t EndedAt = Engine->GameTime;
+    // The file's own position: a looping file's counts from its start again at each loop, as
+    // the music read by the show does.
+    const DWORD Position = MusicPlayer->Success ? MusicPlayer->GetPosition(MusicChannel) : 0xFFFFFFFF;
+    MusicPlayer.reset();
+    platform::SetAudioOutput(LiveOutput);
+    platform::SetClockMode(platform::ClockMode::Real);
+    if (!Reached && platform::QuitSignal() == 0)
+        throw std::runtime_error("--start " + capture::FormatShowTime(ShowStartMs, 3) +
+                                 ": the show ended at " + capture::FormatShowTime(EndedAt, 3) +
+                                 ", before that moment");
+    {
+        profile::Scope music(profile::Zone::LoadMusic);
+        LoadMusic(false);
+    }
+    if (MusicPlayer->Success && Position != 0xFFFFFFFF) MusicPlayer->SetPosition(MusicChannel, Position);
 }
 
 } // namespace
@@ -113,16 +157,24 @@ void LoadAll() {
         }
         // Part one's timeline starts at its beginning: part 1, step 0.
         ResetPartOneTimeline();
-        // The music: failures leave the show silent, never out of time.
-        {
-            profile::Scope music(profile::Zone::LoadMusic);
-            LoadMusic();
+        if (ShowStartMs != 0) {
+            RunAhead(); // under the wait cursor
+        } else {
+            // The music: failures leave the show silent, never out of time.
+            {
+                profile::Scope music(profile::Zone::LoadMusic);
+                LoadMusic();
+            }
+            Sleep(1000); // after loading, before the music starts; no messages are processed
         }
-        Sleep(1000); // after loading, before the music starts; no messages are processed
     }
     ApplyCursor();
     MusicPlayer->Play(MusicChannel, false);
-    Engine->ResetClock(); // the first frame measures from the moment the music started
+    Engine->ResetClock(); // the first frame measures from the moment the music started (or was placed)
+}
+
+void SetShowStart(std::uint32_t StartMs) {
+    ShowStartMs = StartMs;
 }
 
 void ShutdownQuenmere() {

@@ -1,6 +1,7 @@
 // The quenmere program: reads the command line, chooses the platform back ends and the data
 // folder, and runs the show.
 #include "production/Capture.h"
+#include "production/CatchUp.h"
 #include "production/CommandLine.h"
 #include "production/Quenmere.h"
 #include "production/SceneDump.h"
@@ -8,6 +9,7 @@
 #include "production/qmSetup.h"
 
 #include "bass/BassPlatform.h"
+#include "capture/ProgressBar.h"
 #include "dialog/Forms.h"
 #include "engine/kreGlobals.h"
 #include "win32/Platform.h"
@@ -15,6 +17,7 @@
 #include "win32/win32.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -89,6 +92,14 @@ int main(int argc, char** argv) {
     if (line.Version) {
         std::printf("quenmere %s\n", QUEN_VERSION);
         return 0;
+    }
+    const std::uint32_t startMs =
+        line.Start ? static_cast<std::uint32_t>(std::llround(*line.Start * 1000)) : 0;
+    if (startMs >= ShowLengthMs) {
+        std::fprintf(stderr, "quenmere: --start %s: past the end of the show, which is %s long\n",
+                     capture::FormatShowTime(startMs, 3).c_str(),
+                     capture::FormatShowTime(ShowLengthMs, 3).c_str());
+        return 2;
     }
     // From here on SIGINT and SIGTERM end the program as the close box does: the shutdown runs
     // (the desktop's mode comes back, a capture's output is finished) and the exit code is
@@ -165,6 +176,7 @@ int main(int argc, char** argv) {
         capture.Height = *choices.Height;
         capture.Fps = line.Fps.value_or(60);
         capture.Frames = line.Frames;
+        capture.StartMs = startMs;
         // The output is opened before the data folder is entered, so OUT is relative to here.
         const int exitCode =
             RunCapture(capture, [&] { return EnterDataFolder(*dataFolder) ? RunQuenmere() : 1; });
@@ -173,6 +185,7 @@ int main(int argc, char** argv) {
     }
 
     if (line.Headless) platform::SetAudioOutput(platform::AudioOutput::Deviceless); // paced by the real clock
+    SetShowStart(startMs);
     if (!EnterDataFolder(*dataFolder)) return 1;
 
     const int exitCode = RunQuenmere();

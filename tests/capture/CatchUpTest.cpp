@@ -17,7 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,27 +50,21 @@ void PrintTo(const Case& Options, std::ostream* Out) {
     *Out << Options.Name;
 }
 
-// Keeps the whole pictures of the frames asked for. With Catching set it also runs the frames
-// not asked for draw-less, all but the one before each asked-for frame: the device is switched
-// at each Present for the frame that follows.
+// Keeps the whole pictures of the frames it is handed whose numbers are in Kept (all when it
+// is empty), and notes the frame of part one's hand-over.
 class KeepingSink final : public capture::FrameSink {
 public:
-    std::set<std::int64_t> Wanted;
-    bool Catching = false;
+    std::set<std::int64_t> Kept;
     std::map<std::int64_t, std::vector<std::uint8_t>> Pictures;
-    std::int64_t DrawnFrames = 0;
     std::int64_t HandOverFrame = -1;
+    std::int64_t Frames = 0;
 
     void WriteFrame(std::int64_t Index, int Width, int Height, const std::uint8_t* Rgba) override {
-        if (Rgba) ++DrawnFrames;
-        if (Rgba && Wanted.contains(Index))
+        if (Kept.empty() || Kept.contains(Index))
             Pictures[Index].assign(Rgba, Rgba + static_cast<std::size_t>(Width) * Height * 4);
         // Part two's callbacks are in place, its first update has not run yet.
         if (Step == 0 && ActivePart == 1 && HandOverFrame < 0) HandOverFrame = Index;
-        if (Catching)
-            platform::SetDrawMode(Wanted.contains(Index + 1) || Wanted.contains(Index + 2)
-                                      ? platform::DrawMode::Full
-                                      : platform::DrawMode::Drawless);
+        ++Frames;
     }
     void WriteSound(const std::int16_t*, std::size_t) override {}
     void Close() override {}
@@ -130,28 +123,25 @@ struct CatchUp : ::testing::TestWithParam<Case> {
         if (!Out.empty()) fs::remove_all(Out);
     }
 
-    // Runs the show in a child up to the last wanted frame; the wanted pictures are written to
-    // Out as NAME-FRAME.rgba.
-    int Run(const std::string& Name, const std::set<std::int64_t>& Wanted, bool Catching) {
+    // Runs a capture of the show in a child; the pictures the sink keeps are written to Out as
+    // NAME-FRAME.rgba, the report's counts of frames drawn and written as NAME-counts.
+    int Run(const std::string& Name, TCaptureSettings Settings, const std::set<std::int64_t>& Kept) {
         return RunInChild([&] {
             KeepingSink sink;
-            sink.Wanted = Wanted;
-            sink.Catching = Catching;
-            TCaptureSettings settings;
-            settings.Out = "memory";
-            settings.Width = Width;
-            settings.Height = Height;
-            settings.Fps = Fps;
-            settings.StopAtMs = CaptureFrameStart(*Wanted.rbegin() + 1, Fps);
-            settings.ShowProgress = false;
-            if (Catching) platform::SetDrawMode(platform::DrawMode::Drawless);
-            const auto start = std::chrono::steady_clock::now();
-            if (RunCapture(sink, settings, [] { return Program(GetParam()); }) != 0) return 1;
-            std::printf("%s: %.2f s, %lld frames drawn\n", Name.c_str(),
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                        static_cast<long long>(sink.DrawnFrames));
-            if (Catching && sink.DrawnFrames > static_cast<std::int64_t>(Wanted.size() * 2)) return 2;
-            std::ofstream(Out / (Name + "-hand-over")) << sink.HandOverFrame;
+            sink.Kept = Kept;
+            Settings.Out = "memory";
+            Settings.Width = Width;
+            Settings.Height = Height;
+            Settings.Fps = Fps;
+            Settings.ShowProgress = false;
+            TCaptureReport report;
+            if (RunCapture(
+                    sink, Settings, [] { return Program(GetParam()); }, &report) != 0)
+                return 1;
+            std::printf("%s: %.2f s, %lld frames drawn of %lld\n", Name.c_str(), report.Seconds,
+                        static_cast<long long>(report.FramesDrawn), static_cast<long long>(report.Frames));
+            std::ofstream(Out / (Name + "-counts"))
+                << report.FramesDrawn << " " << report.FramesWritten << " " << sink.HandOverFrame;
             for (const auto& [k, picture] : sink.Pictures)
                 std::ofstream(Out / (Name + "-" + std::to_string(k) + ".rgba"), std::ios::binary)
                     .write(reinterpret_cast<const char*>(picture.data()),
@@ -159,32 +149,67 @@ struct CatchUp : ::testing::TestWithParam<Case> {
             return 0;
         });
     }
+
+    std::vector<std::int64_t> Counts(const std::string& Name) {
+        std::vector<std::int64_t> counts(3, -1);
+        std::ifstream in(Out / (Name + "-counts"));
+        for (std::int64_t& count : counts)
+            in >> count;
+        return counts;
+    }
+
+    // How many bytes of the picture NAME-FRAME differ from the whole run's picture of frame K.
+    std::size_t Differing(const std::string& Name, std::int64_t Frame, std::int64_t K) {
+        const auto whole = ReadFile(Out / ("whole-" + std::to_string(K) + ".rgba"));
+        const auto other = ReadFile(Out / (Name + "-" + std::to_string(Frame) + ".rgba"));
+        EXPECT_EQ(whole.size(), std::size_t{Width} * Height * 4) << K;
+        EXPECT_EQ(other.size(), whole.size()) << Name << " " << Frame;
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < whole.size() && i < other.size(); ++i)
+            differing += whole[i] != other[i];
+        return differing;
+    }
 };
 
 } // namespace
 
-TEST_P(CatchUp, FramesDrawnAfterADrawlessRunAreThoseOfAFullRun) {
+TEST_P(CatchUp, FramesAfterADrawlessRunAreThoseOfAWholeRun) {
+    const Case& c = GetParam();
     std::set<std::int64_t> wanted;
-    for (const double t : GetParam().Times)
+    for (const double t : c.Times)
         wanted.insert(CaptureFrameAt(t, Fps));
-    ASSERT_EQ(Run("full", wanted, false), 0);
-    ASSERT_EQ(Run("caught", wanted, true), 0) << "2: frames not asked for were drawn";
-    if (GetParam().HandOver) {
-        std::int64_t handOver = -1;
-        std::ifstream(Out / "full-hand-over") >> handOver;
-        EXPECT_TRUE(wanted.contains(handOver))
-            << "the hand-over is now at " << CaptureFrameStart(handOver, Fps) << " ms";
+    // --start at the first time: the output begins with its frame; two more are compared.
+    const std::int64_t first = *wanted.begin();
+    std::set<std::int64_t> kept = wanted;
+    kept.insert({first + 1, first + 2});
+
+    TCaptureSettings whole;
+    whole.StopAtMs = CaptureFrameStart(*wanted.rbegin() + 1, Fps);
+    ASSERT_EQ(Run("whole", whole, kept), 0);
+    TCaptureSettings frames;
+    frames.Frames = c.Times;
+    ASSERT_EQ(Run("frames", frames, {}), 0);
+    TCaptureSettings start;
+    start.StartMs = static_cast<std::uint32_t>(c.Times.front() * 1000);
+    start.StopAtMs = CaptureFrameStart(first + 3, Fps);
+    ASSERT_EQ(Run("start", start, {}), 0);
+
+    // Only the frames written and the one before each were drawn.
+    const auto framesCounts = Counts("frames");
+    EXPECT_EQ(framesCounts[1], static_cast<std::int64_t>(wanted.size()));
+    EXPECT_LE(framesCounts[0], static_cast<std::int64_t>(wanted.size() * 2));
+    const auto startCounts = Counts("start");
+    EXPECT_EQ(startCounts[0], 4); // the three written and the one before them
+    EXPECT_EQ(startCounts[1], 3);
+    if (c.HandOver) {
+        EXPECT_TRUE(wanted.contains(Counts("whole")[2])) << "the hand-over is not among the times";
     }
-    for (const std::int64_t k : wanted) {
-        const auto full = ReadFile(Out / ("full-" + std::to_string(k) + ".rgba"));
-        const auto caught = ReadFile(Out / ("caught-" + std::to_string(k) + ".rgba"));
-        ASSERT_EQ(full.size(), std::size_t{Width} * Height * 4) << k;
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < full.size() && i < caught.size(); ++i)
-            differing += full[i] != caught[i];
-        EXPECT_EQ(caught.size(), full.size());
-        EXPECT_EQ(differing, 0u) << "bytes of the frame at " << CaptureFrameStart(k, Fps) << " ms";
-    }
+
+    for (const std::int64_t k : wanted)
+        EXPECT_EQ(Differing("frames", k, k), 0u)
+            << "bytes of the frame at " << CaptureFrameStart(k, Fps) << " ms";
+    for (std::int64_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Differing("start", i, first + i), 0u) << "bytes of frame " << i << " after --start";
 }
 
 // The title in its fade-in and its fade-out, the mushrooms, the drop, the crow, the hand-over

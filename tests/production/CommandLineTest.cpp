@@ -12,8 +12,8 @@ TCommandLine Parse(std::vector<std::string> Arguments) {
 }
 
 TEST(CommandLine, LongOptionsSetTheirChoices) {
-    const TCommandLine line = Parse({"--windowed", "--size", "1024x768", "--no-vsync", "--no-shadows", "--lowres",
-                                     "--no-postprocess", "--data=/tmp", "--headless"});
+    const TCommandLine line = Parse({"--windowed", "--size", "1024x768", "--no-vsync", "--no-shadows",
+                                     "--lowres", "--no-postprocess", "--data=/tmp", "--headless"});
     EXPECT_EQ(line.FullScreen, false);
     EXPECT_EQ(line.Width, 1024);
     EXPECT_EQ(line.Height, 768);
@@ -39,7 +39,8 @@ TEST(CommandLine, LongOptionsSetTheirChoices) {
 }
 
 TEST(CommandLine, AnOptionsValueNeverTurnsASwitchOn) {
-    const TCommandLine line = Parse({"--trace", "showfps.log", "--data", "Debug/", "NOVSYNC", "--dump-scene=DEBUG"});
+    const TCommandLine line =
+        Parse({"--trace", "showfps.log", "--data", "Debug/", "NOVSYNC", "--dump-scene=DEBUG"});
     EXPECT_EQ(line.SwitchParameters, (std::vector<std::string>{"NOVSYNC"}));
     SetSwitchParameters(line.SwitchParameters);
     EXPECT_FALSE(HasSwitch("SHOWFPS"));
@@ -62,6 +63,9 @@ TEST(CommandLine, MistakesNameTheOption) {
         {{"--fps", "30"}, "--fps: only with --capture"},
         {{"--capture", "d", "--frames", "1,,2"}, "--frames"},
         {{"--capture", "d", "--frames", "-1"}, "--frames"},
+        {{"--start", "soon"}, "--start: 'soon' is not a show time"},
+        {{"--start", "1:5"}, "--start"},
+        {{"--capture", "d", "--frames", "1", "--start", "2"}, "--start: not with --frames"},
     };
     for (const auto& [arguments, message] : cases) {
         try {
@@ -73,12 +77,27 @@ TEST(CommandLine, MistakesNameTheOption) {
     }
 }
 
+TEST(CommandLine, StartIsInSecondsOrMinutesAndSeconds) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"80", 80},    {"113.5", 113.5}, {"0.25", 0.25}, {"1:53.5", 113.5}, {"01:20", 80}, {"0:00.5", 0.5},
+        {"2:39", 159}, {"10:00", 600},   {"", {}},       {".", {}},         {"-3", {}},    {"+3", {}},
+        {"1e2", {}},   {"inf", {}},      {"1:5", {}},    {"1:5.5", {}},     {"1:60", {}},  {"1:", {}},
+        {":30", {}},   {"1:2:03", {}},   {"1:-05", {}},  {"1.5:00", {}},    {" 80", {}},   {"80s", {}},
+    };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_EQ(ParseShowTime(text), seconds) << "'" << text << "'";
+    EXPECT_EQ(Parse({"--start", "1:20.5"}).Start, 80.5);
+    EXPECT_EQ(Parse({"--capture", "show.mp4", "--start=95"}).Start, 95);
+    EXPECT_FALSE(Parse({}).Start);
+}
+
 TEST(CommandLine, UsageDescribesEveryOption) {
     const std::string usage = UsageText("quenmere");
-    for (const char* option : {"SHOWFPS", "NOVSYNC", "DEBUG", "--windowed", "--fullscreen", "--size", "--no-vsync",
-                               "--shadows", "--hires", "--lowres", "--no-postprocess", "--no-setup", "--data",
-                               "--headless", "--capture", "--fps", "--frames", "--dump-scene", "--trace", "--help",
-                               "--version"})
+    for (const char* option :
+         {"SHOWFPS",      "NOVSYNC",    "DEBUG",     "--windowed", "--fullscreen",     "--size",
+          "--no-vsync",   "--shadows",  "--hires",   "--lowres",   "--no-postprocess", "--no-setup",
+          "--data",       "--headless", "--capture", "--fps",      "--frames",         "--start",
+          "--dump-scene", "--trace",    "--help",    "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

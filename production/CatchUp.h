@@ -1,0 +1,23 @@
+// The show run ahead to a moment (--start): its frames from the beginning on the virtual clock,
+// 60 to a second of show time as a capture at 60 frames a second runs them, draw-less but for
+// the last two. Every update and render callback runs as in a whole run, with every random draw
+// and counter, so the show reaches the moment in the state a whole run has there, and the frame
+// at the moment is drawn as a whole run draws it. A second of show time costs a few
+// milliseconds.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::int32_t RunAheadFps = 60;
+
+// The show's length: a capture at 60 frames a second ends here, its last frame showing the
+// moment part two quits (2:39.117). At other frame rates the last frame falls up to a frame
+// later.
+inline constexpr std::uint32_t ShowLengthMs = 159133;
+
+// Runs the frames at floor(k × 1000 / RunAheadFps) ms before StartMs, then one at StartMs: the
+// clock is left reading StartMs after the music started. Needs the virtual clock, the engine's
+// clock reset to it as the music started, and the music on the output paced by that clock.
+// Takes no messages. Answers false when the show ended before StartMs (the engine has been
+// asked to quit) or a quit signal came; the clock is then left where the run stopped.
+bool RunAheadTo(std::uint32_t StartMs);
