@@ -278,6 +278,71 @@ TEST_F(CaptureTest, VideoFilesWithTheMusic) {
     EXPECT_EQ(probe::ReadBytes(data / "show.mp4"), probe::ReadBytes(data / "again.mp4"));
 }
 
+TEST_F(CaptureTest, StartBeginsTheFramesAndTheSoundAtThatMoment) {
+    std::vector<std::int16_t> music;
+    const fs::path data = captureshows::ProgramDataFolder("start", 3, &music);
+    fs::current_path(data);
+    const auto show = [] { return captureshows::MusicShow(Width, Height, 29); };
+    // 1.234 s falls in frame 12 (1.2 s at 10 frames a second): the output begins there.
+    TCaptureSettings settings = Settings("memory", 10);
+    settings.StartMs = 1234;
+    RecordingSink recorded;
+    TCaptureReport report;
+    ASSERT_EQ(RunCapture(recorded, settings, show, &report), 0) << report.Error;
+    EXPECT_EQ(report.StartMs, 1200u);
+    EXPECT_EQ(report.Frames, 30);
+    EXPECT_EQ(report.FramesWritten, 18);
+    EXPECT_EQ(report.FramesDrawn, 19); // and the frame before the first
+    ASSERT_EQ(recorded.Frames.size(), 18u);
+    for (int i = 0; i < 18; ++i) {
+        const RecordedFrame& frame = recorded.Frames[static_cast<std::size_t>(i)];
+        const std::uint32_t gameTime = CaptureFrameStart(12 + i, 10);
+        EXPECT_EQ(frame.Index, i);
+        EXPECT_EQ(frame.Centre[0], captureshows::RedAt(gameTime)) << "frame " << i;
+        EXPECT_EQ(frame.Centre[1], captureshows::GreenAt(gameTime)) << "frame " << i;
+    }
+    // The frames run ahead heard the music as in a whole capture.
+    ASSERT_EQ(captureshows::MusicPositions.size(), 30u);
+    for (int k = 0; k < 30; ++k)
+        EXPECT_EQ(captureshows::MusicPositions[static_cast<std::size_t>(k)],
+                  CaptureFrameStart(k, 10) * 176400 / 1000)
+            << "frame " << k;
+    // The sound track is the music from 1.2 s on, sample for sample, to the end of the show.
+    const std::size_t from = 1200 * 441 / 10 * 2;
+    ASSERT_EQ(recorded.Sound.size(), music.size() - from);
+    EXPECT_TRUE(std::equal(recorded.Sound.begin(), recorded.Sound.end(), music.begin() + from))
+        << "the sound track is not the music from the first frame on";
+
+    // A video file begins at the moment too, its sound with it.
+    const fs::path video = data / "start.mp4";
+    TCaptureSettings videoSettings = Settings(video, 10);
+    videoSettings.StartMs = 1234;
+    ASSERT_EQ(RunCapture(videoSettings, show), 0);
+    const probe::MediaInfo info = probe::Probe(video);
+    ASSERT_TRUE(info.Opened) << info.Error;
+    ASSERT_EQ(info.Video.size(), 1u);
+    EXPECT_EQ(info.Video[0].Packets, 18);
+    EXPECT_NEAR(info.Video[0].EndSeconds, 1.8, 0.005);
+    ASSERT_EQ(info.Sound.size(), 1u);
+    EXPECT_NEAR(info.Duration, 1.8, 0.05);
+}
+
+TEST_F(CaptureTest, StartAfterTheEndIsAnErrorAndWritesNothing) {
+    const fs::path folder = captureshows::ProgramDataFolder("start-after-end", 0);
+    TCaptureSettings settings = Settings(folder / "late", 10);
+    settings.StartMs = 2500;
+    TCaptureReport report;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunCapture(
+                  settings, [] { return captureshows::ColourShow(Width, Height, 19); }, &report),
+              1);
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_NE(error.find("the show ended at 0:02.000, before --start 0:02.500"), std::string::npos) << error;
+    EXPECT_EQ(report.FramesWritten, 0);
+    EXPECT_EQ(report.FramesDrawn, 0);
+    EXPECT_FALSE(fs::exists(folder / "late"));
+}
+
 TEST_F(CaptureTest, InterruptedCaptureKeepsAPlayableFile) {
     const fs::path folder = captureshows::ProgramDataFolder("interrupt", 0);
     TCaptureReport report;
