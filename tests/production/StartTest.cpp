@@ -1,0 +1,139 @@
+// --start in the real program: the live show in a window on a private X server runs ahead to
+// the moment as a capture at 60 frames a second does (the same trace lines), then goes on live
+// in the step of that moment, in step with the music; a start past the end is refused.
+#include "ProgramProcess.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef QUEN_DATA_DIR
+#define QUEN_DATA_DIR "data"
+#endif
+#ifndef QUEN_PROGRAM
+#define QUEN_PROGRAM "quenmere"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A generous limit on real time: only a hang ends there.
+constexpr unsigned HangSeconds = 120;
+
+struct TraceLine {
+    unsigned Part = 0, Step = 0, GameTime = 0, Position = 0;
+};
+
+TraceLine ParseLine(const std::string& Line) {
+    TraceLine t;
+    EXPECT_EQ(std::sscanf(Line.c_str(), "%u,%u,%u,%u", &t.Part, &t.Step, &t.GameTime, &t.Position), 4)
+        << Line;
+    return t;
+}
+
+// The lines of a finished program's trace, header left out.
+std::vector<std::string> AllLines(abuse::ProgramProcess& Program) {
+    std::vector<std::string> lines;
+    for (std::string line; Program.NextTraceLine(line);)
+        if (!line.starts_with("part,")) lines.push_back(line);
+    return lines;
+}
+
+struct RunResult {
+    int Status = -1;
+    std::string Output;
+};
+
+// The program with Arguments, its stdout and stderr together.
+RunResult RunProgram(const std::string& Arguments) {
+    RunResult result;
+    std::FILE* pipe = popen((std::string(QUEN_PROGRAM) + " " + Arguments + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        result.Output += buffer;
+    const int status = pclose(pipe);
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+} // namespace
+
+TEST(Start, TheLiveShowRunsAheadAndGoesOnInTheStepOfItsMoment) {
+    const fs::path data = QUEN_DATA_DIR;
+    if (!fs::exists(data / "Quenmere.krr") || !fs::exists(data / "Quenmere.ogg"))
+        GTEST_SKIP() << "no production archive and music in " << data;
+    alarm(HangSeconds);
+    // 81.2 s is in step 21, the flash after the drop; step 22 is due at 81.46 s.
+    const std::string start = "1:21.2";
+    std::vector<std::string> reference;
+    {
+        const std::string folder = abuse::TestFolder("start-reference");
+        abuse::ProgramProcess capture({"--capture", folder + "/frames", "--size", "48x36", "--frames", "81.2",
+                                       "--data", QUEN_DATA_DIR});
+        reference = AllLines(capture);
+        const abuse::ProcessEnd end = capture.Wait();
+        ASSERT_TRUE(end.Exited && end.Code == 0) << capture.Log();
+        fs::remove_all(folder);
+    }
+    ASSERT_FALSE(reference.empty());
+    ASSERT_EQ(ParseLine(reference.back()).Step, 21u) << reference.back();
+
+    XvfbServer server(640, 480);
+    if (!server.Started()) GTEST_SKIP() << "Xvfb could not be started";
+    // No sound device: the music plays on the clock, so its position is known without a card.
+    abuse::ProgramProcess live({"--windowed", "--size", "48x36", "--start", start, "--data", QUEN_DATA_DIR},
+                               {"SDL_AUDIODRIVER=no-such-driver"});
+    std::string line;
+    ASSERT_TRUE(live.NextTraceLine(line)) << live.Log(); // the header
+    // The run-ahead: the steps up to the moment, each at the game time and music position of
+    // the capture.
+    for (const std::string& expected : reference) {
+        ASSERT_TRUE(live.NextTraceLine(line)) << live.Log();
+        EXPECT_EQ(line, expected);
+    }
+    // Then live: step 22 comes on its cue, a quarter of a second of real time later, with the
+    // game time and the music's position in step.
+    ASSERT_TRUE(live.NextTraceLineWithin(line, 20000)) << "no step after the run-ahead\n" << live.Log();
+    const TraceLine next = ParseLine(line);
+    EXPECT_EQ(next.Part, 1u);
+    EXPECT_EQ(next.Step, 22u) << line;
+    EXPECT_GT(next.Position, 14370000u) << line; // the cue of step 22, 81.46 s
+    EXPECT_LT(next.Position, 14370000u + 176400u / 2) << line;
+    EXPECT_GE(next.GameTime, 81200u) << line;
+    EXPECT_LT(next.GameTime, 81466u + 500u) << line;
+    const double heard = next.Position / 176.4; // ms
+    EXPECT_NEAR(heard, next.GameTime, 100) << "the pictures are not in step with the music: " << line;
+    live.Signal(SIGTERM);
+    const abuse::ProcessEnd end = live.Wait();
+    alarm(0);
+    ASSERT_TRUE(end.Exited) << live.Log();
+    EXPECT_EQ(end.Code, 128 + SIGTERM) << live.Log();
+}
+
+TEST(Start, PastTheEndIsAnErrorNamingTheShowsLength) {
+    const struct {
+        const char* Arguments;
+        const char* Message;
+    } cases[] = {
+        {"--start 2:50", "quenmere: --start 2:50.000: past the end of the show, which is 2:39.133 long"},
+        {"--start 159.133 --capture /nonexistent/out.mp4",
+         "past the end of the show, which is 2:39.133 long"},
+        {"--start 1:5", "quenmere: --start: '1:5' is not a show time (seconds, or minutes:seconds)"},
+        {"--capture out --frames 3 --start 2", "quenmere: --start: not with --frames"},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = RunProgram(c.Arguments);
+        EXPECT_EQ(result.Status, 2) << c.Arguments << "\n" << result.Output;
+        EXPECT_NE(result.Output.find(c.Message), std::string::npos) << c.Arguments << "\n" << result.Output;
+    }
+}
