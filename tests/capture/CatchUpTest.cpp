@@ -1,10 +1,9 @@
-// The show run draw-less up to a moment and drawn from there: the frames drawn after the
-// catch-up are those of a run that drew every frame, byte for byte, in both parts, with and
-// without the post-processing (without it the title is drawn on a back buffer that is never
-// cleared).
+// The real show captured with --frames and with --start, which run the frames they do not write
+// draw-less: the frames written are those of a capture that drew every frame, byte for byte, at
+// moments of both parts and at the hand-over between them, with and without the
+// post-processing (without it the title is drawn on a back buffer that is never cleared).
 #include "CaptureShows.h"
 
-#include "d3d9/DrawMode.h"
 #include "engine/kreGlobals.h"
 #include "production/Capture.h"
 #include "production/Quenmere.h"
@@ -41,7 +40,7 @@ struct Case {
     const char* Name;
     bool PostProcess;
     bool Shadows;
-    std::vector<double> Times; // show times of the frames drawn after the catch-up
+    std::vector<double> Times; // show times of the frames compared
     // Whether one of them is the frame of part one's hand-over, in which nothing is drawn: it
     // shows the frame before it again.
     bool HandOver = false;
@@ -57,14 +56,12 @@ public:
     std::set<std::int64_t> Kept;
     std::map<std::int64_t, std::vector<std::uint8_t>> Pictures;
     std::int64_t HandOverFrame = -1;
-    std::int64_t Frames = 0;
 
     void WriteFrame(std::int64_t Index, int Width, int Height, const std::uint8_t* Rgba) override {
         if (Kept.empty() || Kept.contains(Index))
             Pictures[Index].assign(Rgba, Rgba + static_cast<std::size_t>(Width) * Height * 4);
         // Part two's callbacks are in place, its first update has not run yet.
         if (Step == 0 && ActivePart == 1 && HandOverFrame < 0) HandOverFrame = Index;
-        ++Frames;
     }
     void WriteSound(const std::int16_t*, std::size_t) override {}
     void Close() override {}
