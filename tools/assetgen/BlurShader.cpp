@@ -1,10 +1,16 @@
 #include "BlurShader.h"
 
 // GLSL for our shader compiler: the entry BlurShader gets texture coordinate set 0 and reads the
-// frame from sampler 0. fBlurLevel is the blur radius in pixels (the program sets 4.0). Nine
-// bilinear taps (the centre and two rings of four) cost little even on a software rasteriser at
-// 1280 x 720, and blending the blur with the sharp frame gives the soft-focus glow while
-// edges stay readable.
+// frame from sampler 0. fBlurLevel is the blur radius in pixels (the program sets 4.0).
+//
+// Five bilinear taps: the sharp one in the middle and a pinwheel of four around it, each a
+// quarter-turn of the one before, one texel across and three out. The screen quad maps
+// Direct3D's pixel centres onto the corners between texels, so with whole-texel offsets every
+// tap lies on a corner too and the filtering averages a 2 x 2 block for nothing: five texture
+// reads a pixel weigh twenty texels, out to four texels each way, which keeps the cost low on a
+// software rasteriser at 1280 x 720. The pinwheel is the same after a quarter-turn, so edges
+// soften alike in every direction and do not move. Blending the blur with the sharp frame gives
+// the soft-focus glow while edges stay readable.
 std::string BlurShaderSource() {
     return R"(// Soft focus: a blur of about fBlurLevel pixels laid over the sharp frame.
 uniform sampler2D Frame;
@@ -12,17 +18,15 @@ uniform float fBlurLevel;
 
 vec4 BlurShader(vec2 TexCoord0)
 {
+    // At fBlurLevel 4 one unit of step is four texels: the ring's taps lie (1, 3) texels out.
     vec2 step = fBlurLevel / vec2(textureSize(Frame, 0));
     vec4 sharp = texture(Frame, TexCoord0);
-    vec4 inner = texture(Frame, TexCoord0 + step * vec2( 0.5,  0.0))
-               + texture(Frame, TexCoord0 + step * vec2(-0.5,  0.0))
-               + texture(Frame, TexCoord0 + step * vec2( 0.0,  0.5))
-               + texture(Frame, TexCoord0 + step * vec2( 0.0, -0.5));
-    vec4 outer = texture(Frame, TexCoord0 + step * vec2( 0.7,  0.7))
-               + texture(Frame, TexCoord0 + step * vec2(-0.7,  0.7))
-               + texture(Frame, TexCoord0 + step * vec2( 0.7, -0.7))
-               + texture(Frame, TexCoord0 + step * vec2(-0.7, -0.7));
-    vec4 blurred = (sharp + inner * 0.75 + outer * 0.5) / 6.0;
+    vec4 ring = texture(Frame, TexCoord0 + step * vec2( 0.25,  0.75))
+              + texture(Frame, TexCoord0 + step * vec2( 0.75, -0.25))
+              + texture(Frame, TexCoord0 + step * vec2(-0.25, -0.75))
+              + texture(Frame, TexCoord0 + step * vec2(-0.75,  0.25));
+    // Weights 1/4 for the middle and 3/16 for each of the ring's taps: they sum to 1.
+    vec4 blurred = sharp * 0.25 + ring * 0.1875;
     // Brighten the blur a little where it is bright: the misty glow of the lens.
     vec4 glow = blurred + max(blurred - 0.6, 0.0) * 0.3;
     return vec4(mix(sharp.rgb, glow.rgb, 0.55), sharp.a);
