@@ -4,13 +4,15 @@
 // frame from sampler 0. fBlurLevel is the blur radius in pixels (the program sets 4.0).
 //
 // Five bilinear taps: the sharp one in the middle and a pinwheel of four around it, each a
-// quarter-turn of the one before, one texel across and three out. The screen quad maps
-// Direct3D's pixel centres onto the corners between texels, so with whole-texel offsets every
-// tap lies on a corner too and the filtering averages a 2 x 2 block for nothing: five texture
-// reads a pixel weigh twenty texels, out to four texels each way, which keeps the cost low on a
-// software rasteriser at 1280 x 720. The pinwheel is the same after a quarter-turn, so edges
-// soften alike in every direction and do not move. Blending the blur with the sharp frame gives
-// the soft-focus glow while edges stay readable.
+// quarter-turn of the one before, one texel across and three out. The screen quad puts
+// Direct3D's pixel centres on the boundaries between texel columns, and near those between
+// rows (it stretches three quarters of the texture's height over one row more), so with
+// whole-texel offsets every tap falls between texels too and the filtering averages two to
+// four of them for nothing: five texture reads a pixel weigh up to twenty texels, out to four
+// texels each way, which keeps the cost low on a software rasteriser at 1280 x 720. The
+// pinwheel is the same after a quarter-turn, so edges soften alike in every direction and do
+// not move. Blending the blur with the sharp frame gives the soft-focus glow while edges stay
+// readable.
 std::string BlurShaderSource() {
     return R"(// Soft focus: a blur of about fBlurLevel pixels laid over the sharp frame.
 uniform sampler2D Frame;
