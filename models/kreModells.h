@@ -183,6 +183,11 @@ struct TShadowQuadVertex {
 static_assert(sizeof(TShadowQuadVertex) == 20);
 inline constexpr DWORD ShadowQuadFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE; // 68
 
+// A world-space half space: the points with A·x + B·y + C·z + D >= 0.
+struct THalfSpace {
+    float A = 0, B = 0, C = 0, D = 0;
+};
+
 // Depth-pass stencil shadows of one directional light.
 class TShadowVolume : public TkreObject {
 public:
@@ -197,9 +202,14 @@ public:
     void DrawShadow();
 
     // The volume of one caster from its positions (32-byte vertices, object space) and its
-    // object-space light direction; BuildVolume feeds it from the locked vertex buffer.
+    // object-space light direction; BuildVolume feeds it from the locked vertex buffer. With the
+    // caster's world matrix, the volume ends where it leaves ReceiverBounds.
     void BuildVolumeFrom(std::span<const TModelVertex> CasterVertices, D3DPRIMITIVETYPE PrimitiveType,
-                         std::int32_t PrimitiveCount, const D3DVECTOR& ObjectLight);
+                         std::int32_t PrimitiveCount, const D3DVECTOR& ObjectLight,
+                         const D3DMATRIX* World = nullptr);
+    // Whether the current volume, drawn with World and the view, projection and viewport read at
+    // BeginVolumes, can touch the viewport; when it can, its pixel rectangle joins ShadowRect.
+    bool ClaimScreenBounds(const D3DMATRIX& World);
 
     TkreD3D* D3D = nullptr; // not owned
     RefPtr<IDirect3DVertexBuffer9> QuadBuffer;
@@ -212,8 +222,23 @@ public:
     std::int32_t EdgeCount = 0;
     bool Enabled = false;
     D3DXVECTOR3 LightDirection;
+    // World-space half spaces (a·x + b·y + c·z + d >= 0) that together hold the eye and every
+    // surface that can show a shadow in the current view; the production sets them per view.
+    // A volume leaves them only where no visible surface is, so it is extruded no further than
+    // to their boundary. Empty: the full length.
+    std::vector<THalfSpace> ReceiverBounds;
+    // The pixels (render-target coordinates, right and bottom exclusive) the volumes rendered
+    // since BeginVolumes may have marked; DrawShadow darkens only there. Empty when right <= left.
+    RECT ShadowRect{};
 
 private:
+    // The whole back buffer, as the darkening quad covers it.
+    float QuadWidth = 0, QuadHeight = 0;
+    // The view, projection and viewport the volumes are drawn with, read at BeginVolumes.
+    D3DXMATRIX ViewProjection;
+    D3DVIEWPORT9 Viewport{};
+    bool VolumesBegun = false;
+
     // Where each listed edge sits in Edges, by its unordered pair, so that AddEdge finds an edge
     // in constant time instead of scanning the list: open addressing with linear probing. A slot
     // belongs to the table only while its stamp is the current one, so starting afresh costs

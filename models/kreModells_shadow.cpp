@@ -6,6 +6,9 @@
 #include "engine/kreD3D.h"
 #include "profile/Zones.h"
 
+#include <algorithm>
+#include <cmath>
+
 std::unique_ptr<TShadowVolume> ShadowVolume;
 
 namespace {
@@ -34,6 +37,9 @@ TShadowVolume::TShadowVolume(TkreD3D* D3D) : D3D(D3D) {
             Height = static_cast<float>(Desc.Height);
         }
     }
+    QuadWidth = Width;
+    QuadHeight = Height;
+    ShadowRect = {0, 0, static_cast<LONG>(Width), static_cast<LONG>(Height)};
     void* Data = nullptr;
     if (!QuadBuffer || FAILED(QuadBuffer->Lock(0, 0, &Data, 0))) return;
     // Screen pixels of a triangle strip over the whole back buffer; Direct3D's pixel centres
@@ -67,8 +73,73 @@ void TShadowVolume::BuildVolume(TkreV3D& Obj) {
     const std::span<const TModelVertex> Positions(static_cast<const TModelVertex*>(Data),
                                                   Desc.Size / sizeof(TModelVertex));
     BuildVolumeFrom(Positions, Obj.PrimitiveType, Obj.PrimitiveCount,
-                    D3DVECTOR{ObjectLight.x, ObjectLight.y, ObjectLight.z});
+                    D3DVECTOR{ObjectLight.x, ObjectLight.y, ObjectLight.z}, &Obj.World);
     Buffer->Unlock();
+    // A volume that cannot reach the viewport marks no stencil value: it is not drawn.
+    if (VertexCount > 0 && !ClaimScreenBounds(Obj.World)) VertexCount = 0;
+}
+
+bool TShadowVolume::ClaimScreenBounds(const D3DMATRIX& World) {
+    const RECT Whole{static_cast<LONG>(Viewport.X), static_cast<LONG>(Viewport.Y),
+                     static_cast<LONG>(Viewport.X + Viewport.Width),
+                     static_cast<LONG>(Viewport.Y + Viewport.Height)};
+    auto Claim = [this](const RECT& R) {
+        if (R.right <= R.left || R.bottom <= R.top) return;
+        if (ShadowRect.right <= ShadowRect.left || ShadowRect.bottom <= ShadowRect.top) {
+            ShadowRect = R;
+            return;
+        }
+        ShadowRect = {std::min(ShadowRect.left, R.left), std::min(ShadowRect.top, R.top),
+                      std::max(ShadowRect.right, R.right), std::max(ShadowRect.bottom, R.bottom)};
+    };
+    if (!VolumesBegun) {
+        // Outside BeginVolumes the view is unknown: the volume may mark any pixel.
+        ShadowRect = {0, 0, static_cast<LONG>(QuadWidth), static_cast<LONG>(QuadHeight)};
+        return true;
+    }
+    D3DXMATRIX Transform;
+    const D3DXMATRIX WorldMatrix(World);
+    D3DXMatrixMultiply(&Transform, &WorldMatrix, &ViewProjection);
+    // Clip-space outcodes (Direct3D: -w <= x, y <= w and 0 <= z <= w): a volume whose corners all
+    // lie beyond one of these planes lies wholly beyond it.
+    unsigned AllOutside = 0x3F;
+    bool BehindEye = false;
+    float MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+    for (std::int32_t I = 0; I < VertexCount; ++I) {
+        const D3DXVECTOR3 P(Vertices[I].x, Vertices[I].y, Vertices[I].z);
+        D3DXVECTOR4 C;
+        D3DXVec3Transform(&C, &P, &Transform);
+        const unsigned Outside = (C.x < -C.w ? 1u : 0u) | (C.x > C.w ? 2u : 0u) | (C.y < -C.w ? 4u : 0u) |
+                                 (C.y > C.w ? 8u : 0u) | (C.z < 0 ? 16u : 0u) | (C.z > C.w ? 32u : 0u);
+        AllOutside &= Outside;
+        if (!(C.w > 1e-6f)) {
+            BehindEye = true;
+            continue;
+        }
+        // Viewport pixels: Direct3D's y runs down the screen.
+        const float X = Viewport.X + (C.x / C.w + 1) * 0.5f * Viewport.Width;
+        const float Y = Viewport.Y + (1 - C.y / C.w) * 0.5f * Viewport.Height;
+        if (I == 0 || X < MinX) MinX = X;
+        if (I == 0 || X > MaxX) MaxX = X;
+        if (I == 0 || Y < MinY) MinY = Y;
+        if (I == 0 || Y > MaxY) MaxY = Y;
+    }
+    if (AllOutside != 0) return false;
+    if (BehindEye) {
+        // Projected corners say nothing about a volume that passes behind the eye.
+        Claim(Whole);
+        return true;
+    }
+    // Pixel centres lie on whole coordinates; one pixel of margin on each side covers the
+    // rasteriser's rounding.
+    auto Clamp = [](float V, LONG Low, LONG High) {
+        return static_cast<LONG>(std::clamp(V, static_cast<float>(Low), static_cast<float>(High)));
+    };
+    Claim({Clamp(std::floor(MinX) - 1, Whole.left, Whole.right),
+           Clamp(std::floor(MinY) - 1, Whole.top, Whole.bottom),
+           Clamp(std::ceil(MaxX) + 2, Whole.left, Whole.right),
+           Clamp(std::ceil(MaxY) + 2, Whole.top, Whole.bottom)});
+    return true;
 }
 
 void TShadowVolume::DrawVolume() {
@@ -81,6 +152,13 @@ void TShadowVolume::DrawVolume() {
 void TShadowVolume::BeginVolumes() {
     IDirect3DDevice9* Dev = DeviceOf(D3D);
     if (!Dev) return;
+    D3DXMATRIX View, Projection;
+    Dev->GetTransform(D3DTS_VIEW, &View);
+    Dev->GetTransform(D3DTS_PROJECTION, &Projection);
+    D3DXMatrixMultiply(&ViewProjection, &View, &Projection);
+    Dev->GetViewport(&Viewport);
+    VolumesBegun = true;
+    ShadowRect = {};
     Dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     Dev->SetRenderState(D3DRS_STENCILENABLE, TRUE);
     Dev->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
@@ -122,6 +200,7 @@ void TShadowVolume::RenderVolume() {
 }
 
 void TShadowVolume::EndVolumes() {
+    VolumesBegun = false;
     IDirect3DDevice9* Dev = DeviceOf(D3D);
     if (!Dev) return;
     Dev->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
@@ -153,8 +232,25 @@ void TShadowVolume::DrawShadow() {
     Dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
     Dev->SetTexture(0, nullptr);
     Dev->SetFVF(ShadowQuadFVF);
-    Dev->SetStreamSource(0, QuadBuffer.Get(), 0, sizeof(TShadowQuadVertex));
-    Dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    // Outside ShadowRect no volume marked the stencil, so the quad is drawn over that part of
+    // the back buffer only: the same pixels pass.
+    const float Left = std::max(static_cast<float>(ShadowRect.left), 0.0f);
+    const float Top = std::max(static_cast<float>(ShadowRect.top), 0.0f);
+    const float Right = std::min(static_cast<float>(ShadowRect.right), QuadWidth);
+    const float Bottom = std::min(static_cast<float>(ShadowRect.bottom), QuadHeight);
+    if (Left == 0 && Top == 0 && Right == QuadWidth && Bottom == QuadHeight) {
+        Dev->SetStreamSource(0, QuadBuffer.Get(), 0, sizeof(TShadowQuadVertex));
+        Dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    } else if (Left < Right && Top < Bottom) {
+        const TShadowQuadVertex Quad[4] = {
+            {Left, Bottom, 0, 1, ShadowColor},
+            {Left, Top, 0, 1, ShadowColor},
+            {Right, Bottom, 0, 1, ShadowColor},
+            {Right, Top, 0, 1, ShadowColor},
+        };
+        Dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, Quad, sizeof(TShadowQuadVertex));
+        Dev->SetStreamSource(0, QuadBuffer.Get(), 0, sizeof(TShadowQuadVertex));
+    }
     Dev->SetRenderState(D3DRS_ZENABLE, TRUE);
     Dev->SetRenderState(D3DRS_STENCILENABLE, FALSE);
     Dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

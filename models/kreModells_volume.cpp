@@ -2,6 +2,8 @@
 #include "models/kreModells.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -26,6 +28,57 @@ constexpr float ExtrusionLength = 10;
 
 // The room the volume starts with: 5000 silhouette edges of six positions each.
 constexpr std::size_t InitialVolumeRoom = 30001;
+
+D3DVECTOR Along(const D3DVECTOR& A, const D3DVECTOR& L, float T) {
+    return {A.x + L.x * T, A.y + L.y * T, A.z + L.z * T};
+}
+
+D3DVECTOR ToWorld(const D3DVECTOR& P, const D3DMATRIX& W) {
+    return {P.x * W._11 + P.y * W._21 + P.z * W._31 + W._41, P.x * W._12 + P.y * W._22 + P.z * W._32 + W._42,
+            P.x * W._13 + P.y * W._23 + P.z * W._33 + W._43};
+}
+
+D3DVECTOR DirectionToWorld(const D3DVECTOR& V, const D3DMATRIX& W) {
+    return {V.x * W._11 + V.y * W._21 + V.z * W._31, V.x * W._12 + V.y * W._22 + V.z * W._32,
+            V.x * W._13 + V.y * W._23 + V.z * W._33};
+}
+
+// How far (in lengths of the light direction) the side quad of the silhouette edge AB must
+// reach, at A and at B; nothing when it keeps the full length.
+//
+// Why a shorter side still gives every visible pixel its count: the depth-pass count of a pixel
+// is the number of volume faces crossed by the segment from the eye to the surface seen there.
+// The eye and every visible surface lie in H, the intersection of the receiver bounds, and H is
+// convex, so that segment lies in H: only the part of each side inside H matters. The side of
+// AB is the set A + s·(B - A) + t·L with 0 <= s <= 1 and 0 <= t <= 10. Along the light, the point
+// leaves bound i at t = f_i(s), and f_i is linear in s, so a side cut by the straight line
+// between f_j(A) and f_j(B) for any one bound j is exactly the side up to bound j, which holds
+// all of the side that lies in H (inside H, t <= f_i(s) for every i). When f_j stays within the
+// full length at both ends, the cut side is also no larger than the full one inside H. Clamping
+// a negative reach to 0 (the corner already outside bound j) only keeps a piece outside H.
+// Neighbouring edges may pick different bounds for a shared corner; the gap that opens between
+// their far ends lies beyond the nearer bound, outside H, where no eye segment passes.
+std::optional<std::pair<float, float>> EdgeReach(const D3DVECTOR& A, const D3DVECTOR& B,
+                                                 const D3DVECTOR& ObjectLight, const D3DMATRIX& World,
+                                                 std::span<const THalfSpace> Bounds) {
+    const D3DVECTOR WorldA = ToWorld(A, World), WorldB = ToWorld(B, World);
+    const D3DVECTOR WorldLight = DirectionToWorld(ObjectLight, World);
+    std::optional<std::pair<float, float>> Best;
+    float BestSum = 2 * ExtrusionLength;
+    for (const THalfSpace& Bound : Bounds) {
+        const D3DVECTOR Normal{Bound.A, Bound.B, Bound.C};
+        const float Approach = Dot(Normal, WorldLight);
+        if (!(Approach < 0)) continue; // the light never carries the side out of this bound
+        const float ReachA = std::max(-(Dot(Normal, WorldA) + Bound.D) / Approach, 0.0f);
+        const float ReachB = std::max(-(Dot(Normal, WorldB) + Bound.D) / Approach, 0.0f);
+        if (!(ReachA <= ExtrusionLength && ReachB <= ExtrusionLength)) continue;
+        if (ReachA + ReachB < BestSum) {
+            BestSum = ReachA + ReachB;
+            Best = std::pair{ReachA, ReachB};
+        }
+    }
+    return Best;
+}
 
 } // namespace
 
@@ -124,7 +177,7 @@ void TShadowVolume::AddEdge(std::uint16_t A, std::uint16_t B) {
 
 void TShadowVolume::BuildVolumeFrom(std::span<const TModelVertex> CasterVertices,
                                     D3DPRIMITIVETYPE PrimitiveType, std::int32_t PrimitiveCount,
-                                    const D3DVECTOR& ObjectLight) {
+                                    const D3DVECTOR& ObjectLight, const D3DMATRIX* World) {
     VertexCount = 0;
     EdgeCount = 0;
     if (Vertices.empty()) Vertices.resize(InitialVolumeRoom);
@@ -168,11 +221,18 @@ void TShadowVolume::BuildVolumeFrom(std::span<const TModelVertex> CasterVertices
                       ObjectLight.z * -ExtrusionLength};
     const std::size_t Needed = 6 * static_cast<std::size_t>(EdgeCount);
     if (Vertices.size() < Needed) Vertices.resize(Needed);
+    const bool Bounded = World && !ReceiverBounds.empty();
     for (std::int32_t I = 0; I < EdgeCount; ++I) {
         const D3DVECTOR A = PositionOf(CasterVertices[Edges[2 * I]]);
         const D3DVECTOR B = PositionOf(CasterVertices[Edges[2 * I + 1]]);
-        const D3DVECTOR FarA = Subtract(A, E);
-        const D3DVECTOR FarB = Subtract(B, E);
+        D3DVECTOR FarA = Subtract(A, E);
+        D3DVECTOR FarB = Subtract(B, E);
+        if (Bounded) {
+            if (const auto Reach = EdgeReach(A, B, ObjectLight, *World, ReceiverBounds)) {
+                FarA = Along(A, ObjectLight, Reach->first);
+                FarB = Along(B, ObjectLight, Reach->second);
+            }
+        }
         for (const D3DVECTOR& Position : {A, B, FarA, B, FarB, FarA})
             Vertices[VertexCount++] = Position;
     }

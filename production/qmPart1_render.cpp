@@ -221,6 +221,10 @@ void DrawEndCredit() {
 }
 
 void DrawWireShadows() {
+    // The eye and everything this view shows stand on the ground, whose lowest point is at
+    // height 0 (poles, houses and trees stand at 0, the terrain rises up to 0.35): the wires'
+    // volumes need not reach further down than a little below it.
+    ShadowVolume->ReceiverBounds = {THalfSpace{0, 1, 0, 0.5f}};
     // Only the three middle spans cast shadows.
     ShadowVolume->BeginVolumes();
     for (std::size_t k = 2; k <= 4; ++k) {
@@ -230,6 +234,7 @@ void DrawWireShadows() {
     }
     ShadowVolume->EndVolumes();
     ShadowVolume->DrawShadow();
+    ShadowVolume->ReceiverBounds.clear();
 }
 
 void FreePartOne() {

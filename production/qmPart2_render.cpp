@@ -47,6 +47,11 @@ void DrawTiles() {
 // walls, the word and the other tiles.
 void DrawTileShadows() {
     if (!ShadowVolume || !ShadowVolume->Enabled) return;
+    // The eye (height 2) and all the corridor shows lie above height -1: the floors and the
+    // grounded tiles at 0.05, the walls from 0 up, the word from -0.2 up, and a flying tile's
+    // corners at most 0.56 below its centre, which never sinks below 0. The tiles' volumes end
+    // there.
+    ShadowVolume->ReceiverBounds = {THalfSpace{0, 1, 0, 1}};
     ShadowVolume->BeginVolumes();
     for (const TTile& Tile : Tiles) {
         if (Tile.State == 0) continue;
@@ -56,6 +61,7 @@ void DrawTileShadows() {
     }
     ShadowVolume->EndVolumes();
     ShadowVolume->DrawShadow();
+    ShadowVolume->ReceiverBounds.clear();
 }
 
 void DrawCreditsPlane() {

@@ -5,6 +5,7 @@
 #include "d3dx/d3dx9math.h"
 #include "engine/kreGlobals.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -199,4 +200,165 @@ TEST_F(ShadowRenderTest, SceneWithTerrainLatheAndShadowedBox) {
     // The models fill most of the frame and the box throws a visible shadow.
     EXPECT_GT(Covered, Size * Size / 2);
     EXPECT_GT(InShadow, 20);
+}
+
+namespace {
+
+bool Marked(const std::vector<std::uint8_t>& Stencil, int X, int Y) {
+    return StencilAt(Stencil, X, Y) >= 1;
+}
+
+// Whether the 3 × 3 neighbourhood of (X, Y) holds marked and unmarked pixels.
+bool OnShadowEdge(const std::vector<std::uint8_t>& Stencil, int X, int Y) {
+    bool Seen[2] = {false, false};
+    for (int J = std::max(Y - 1, 0); J <= std::min(Y + 1, ModelDeviceFixture::Size - 1); ++J)
+        for (int I = std::max(X - 1, 0); I <= std::min(X + 1, ModelDeviceFixture::Size - 1); ++I)
+            Seen[Marked(Stencil, I, J)] = true;
+    return Seen[0] && Seen[1];
+}
+
+} // namespace
+
+// A volume that lies wholly outside the view is not drawn, and the darkening quad is not drawn
+// where no volume could have marked the stencil.
+TEST_F(ShadowRenderTest, VolumesOutsideTheViewAreSkipped) {
+    const struct {
+        const char* Where;
+        D3DXVECTOR3 Position;
+        bool Drawn;
+    } Cases[] = {
+        {"in front of the camera", {0, 0, -3}, true},
+        {"behind the camera", {0, 0, -20}, false},
+        {"far left of the view", {-30, 0, 0}, false},
+        {"above the view", {0, 30, 0}, false},
+    };
+    for (const auto& Case : Cases) {
+        ShadowVolume = std::make_unique<TShadowVolume>(D3D());
+        ShadowVolume->Enabled = true;
+        ShadowVolume->LightDirection = {1, 0, 1};
+        TcvnObject Box(D3D());
+        Box.Param1 = Box.Param2 = Box.Param3 = 2;
+        Box.BuildBox(false);
+        Box.Position = Case.Position;
+        Device()->BeginScene();
+        ClearAll(Background);
+        SetCamera();
+        ShadowVolume->BeginVolumes();
+        Box.UpdateWorld();
+        CastShadow(Box);
+        ShadowVolume->EndVolumes();
+        Stencil = platform::ReadStencilBuffer(Device());
+        Device()->EndScene();
+        const RECT& R = ShadowVolume->ShadowRect;
+        EXPECT_EQ(ShadowVolume->VertexCount > 0, Case.Drawn) << Case.Where;
+        EXPECT_EQ(R.right > R.left && R.bottom > R.top, Case.Drawn) << Case.Where;
+        const auto Unmarked = std::count(Stencil.begin(), Stencil.end(), 0);
+        EXPECT_EQ(Unmarked == std::ptrdiff_t{Size} * Size, !Case.Drawn) << Case.Where;
+    }
+}
+
+// Every pixel a volume marks lies inside the rectangle the darkening quad is bounded to, and
+// that rectangle is only the part of the screen the shadow is in.
+TEST_F(ShadowRenderTest, ShadowRectHoldsEveryMarkedPixel) {
+    const auto Pixels = RenderBoxOverPlane(true);
+    const RECT R = ShadowVolume->ShadowRect;
+    ASSERT_LT(R.left, R.right);
+    ASSERT_LT(R.top, R.bottom);
+    EXPECT_LT((R.right - R.left) * (R.bottom - R.top), Size * Size / 2);
+    int Inside = 0;
+    for (int Y = 0; Y < Size; ++Y)
+        for (int X = 0; X < Size; ++X) {
+            if (!Marked(Stencil, X, Y)) continue;
+            EXPECT_TRUE(X >= R.left && X < R.right && Y >= R.top && Y < R.bottom) << X << "," << Y;
+            ++Inside;
+            EXPECT_NEAR(Red(Pixels, X, Y), 128, 2) << X << "," << Y;
+        }
+    EXPECT_GT(Inside, 100);
+}
+
+// Volumes cut at a bound under the ground shade the same pixels as full-length ones, but for
+// single pixels along the shadow's edges, where the depth of the side faces is rounded
+// differently.
+TEST_F(ShadowRenderTest, VolumesCutAtTheGroundKeepThePicture) {
+    RandomSeed = 0;
+    TcvnObject Terrain(D3D());
+    Terrain.Param1 = Terrain.Param2 = 1;
+    Terrain.Param3 = Terrain.Param4 = 10;
+    Terrain.Param5 = 0.4f;
+    Terrain.BuildTerrain(false);
+    // A post and a slanted bar above the terrain, both casting.
+    TcvnObject Post(D3D()), Bar(D3D());
+    Post.Param1 = 0.6f, Post.Param2 = 3, Post.Param3 = 0.6f;
+    Post.Align = 4;
+    Post.BuildBox(false);
+    Post.Position = {-1.5f, 0, 0.5f};
+    Bar.Param1 = 4, Bar.Param2 = 0.3f, Bar.Param3 = 0.3f;
+    Bar.BuildBox(false);
+    Bar.Position = {1, 2.5f, -1};
+    Bar.Rotation = {0, 0.5f, 0.3f};
+    auto Render = [&](bool Cut, int& Vertices) {
+        ShadowVolume = std::make_unique<TShadowVolume>(D3D());
+        ShadowVolume->Enabled = true;
+        ShadowVolume->LightDirection = {0.4f, -1, 0.3f};
+        if (Cut) ShadowVolume->ReceiverBounds = {THalfSpace{0, 1, 0, 0.5f}}; // y >= -0.5
+        Device()->BeginScene();
+        ClearAll(Background);
+        D3DXMATRIX View, Projection;
+        const D3DXVECTOR3 Eye(0, 7, -9), At(0, 0, 0), Up(0, 1, 0);
+        D3DXMatrixLookAtLH(&View, &Eye, &At, &Up);
+        D3DXMatrixPerspectiveFovLH(&Projection, 0.7853982f, 1.0f, 0.1f, 100.0f);
+        Device()->SetTransform(D3DTS_VIEW, &View);
+        Device()->SetTransform(D3DTS_PROJECTION, &Projection);
+        Device()->SetRenderState(D3DRS_LIGHTING, FALSE);
+        Terrain.UpdateWorld();
+        Terrain.DrawIndexed(false, false);
+        for (TcvnObject* Caster : {&Post, &Bar}) {
+            Caster->UpdateWorld();
+            Caster->Draw(false, false);
+        }
+        Vertices = 0;
+        ShadowVolume->BeginVolumes();
+        for (TcvnObject* Caster : {&Post, &Bar}) {
+            Caster->UpdateWorld();
+            CastShadow(*Caster);
+            // The far points end at the bound, in world space.
+            const D3DXMATRIX World(Caster->World);
+            for (int I = 0; I < ShadowVolume->VertexCount; ++I) {
+                const D3DXVECTOR3 P(ShadowVolume->Vertices[I].x, ShadowVolume->Vertices[I].y,
+                                    ShadowVolume->Vertices[I].z);
+                D3DXVECTOR3 W;
+                D3DXVec3TransformCoord(&W, &P, &World);
+                if (Cut) {
+                    EXPECT_GE(W.y, -0.5f - 1e-4f);
+                }
+                Vertices += W.y < -0.5f - 1e-4f;
+            }
+        }
+        ShadowVolume->EndVolumes();
+        Stencil = platform::ReadStencilBuffer(Device());
+        ShadowVolume->DrawShadow();
+        Device()->EndScene();
+        return BackBufferPixels();
+    };
+    int FullBelow = 0, CutBelow = 0;
+    const auto Full = Render(false, FullBelow);
+    const auto FullStencil = Stencil;
+    const auto Cut = Render(true, CutBelow);
+    // The full-length volumes did reach far under the ground.
+    EXPECT_GT(FullBelow, 0);
+    EXPECT_EQ(CutBelow, 0);
+
+    int Shadowed = 0, Differing = 0;
+    for (int Y = 0; Y < Size; ++Y) {
+        for (int X = 0; X < Size; ++X) {
+            Shadowed += Marked(FullStencil, X, Y);
+            const std::size_t At = (static_cast<std::size_t>(Y) * Size + static_cast<std::size_t>(X)) * 4;
+            const bool Same = std::equal(Full.begin() + At, Full.begin() + At + 4, Cut.begin() + At);
+            if (Same) continue;
+            ++Differing;
+            EXPECT_TRUE(OnShadowEdge(FullStencil, X, Y) || OnShadowEdge(Stencil, X, Y)) << X << "," << Y;
+        }
+    }
+    EXPECT_GT(Shadowed, 60);
+    EXPECT_LE(Differing, Shadowed / 40);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -253,5 +254,90 @@ TEST(ShadowVolume, ToggledEdgesFollowTheListDefinitionStepByStep) {
             Volume.AddEdge(static_cast<std::uint16_t>(X), static_cast<std::uint16_t>(Y));
             ASSERT_EQ(EdgesOf(Volume), Plain.Edges) << C.Name << " step " << Step;
         }
+    }
+}
+
+// Far points end where the volume leaves the receiver bounds, never beyond the full length.
+TEST(ShadowVolume, ExtrusionEndsAtTheReceiverBounds) {
+    // A lit triangle at height Y; the light travels straight down, 1 unit per length.
+    const auto TriangleAt = [](float Y) {
+        return std::vector<TModelVertex>{At(0, Y, 0), At(0, Y, 1), At(1, Y, 0)};
+    };
+    const THalfSpace Ground{0, 1, 0, 0};   // y >= 0
+    const THalfSpace Deep{0, 1, 0, 20};    // y >= -20: beyond the full length
+    const THalfSpace Ceiling{0, -1, 0, 5}; // y <= 5: the light moves away from it
+    const THalfSpace Wall{1, 0, 0, 2};     // x >= -2: the light never crosses it
+    const THalfSpace Slope{1, 1, 0, 0};    // x + y >= 0: corners at different depths
+    const struct {
+        const char* Name;
+        float Y;
+        std::vector<THalfSpace> Bounds;
+        bool WithWorld;
+        float FarA, FarB; // far heights of the first edge (0, 1)
+    } Cases[] = {
+        {"no bounds: full length", 3, {}, true, -7, -7},
+        {"no world matrix: full length", 3, {Ground}, false, -7, -7},
+        {"ground plane", 3, {Ground}, true, 0, 0},
+        {"bound beyond the full length", 3, {Deep}, true, -7, -7},
+        {"bound the light leaves behind", 3, {Ceiling}, true, -7, -7},
+        {"bound parallel to the light", 3, {Wall}, true, -7, -7},
+        {"nearest of several", 3, {Deep, Ground, Ceiling}, true, 0, 0},
+        {"caster below the ground", -1, {Ground}, true, -1, -1},
+        {"sloped bound", 3, {Slope}, true, 0, 0}, // edge (0, 1) lies at x = 0
+    };
+    for (const auto& Case : Cases) {
+        TShadowVolume Volume(nullptr);
+        Volume.ReceiverBounds = Case.Bounds;
+        D3DMATRIX Identity{};
+        Identity._11 = Identity._22 = Identity._33 = Identity._44 = 1;
+        Volume.BuildVolumeFrom(TriangleAt(Case.Y), D3DPT_TRIANGLELIST, 1, D3DVECTOR{0, -1, 0},
+                               Case.WithWorld ? &Identity : nullptr);
+        ASSERT_EQ(Volume.VertexCount, 18) << Case.Name;
+        // A, B, A', B, B', A'
+        EXPECT_FLOAT_EQ(Volume.Vertices[2].y, Case.FarA) << Case.Name;
+        EXPECT_FLOAT_EQ(Volume.Vertices[4].y, Case.FarB) << Case.Name;
+        EXPECT_FLOAT_EQ(Volume.Vertices[5].y, Case.FarA) << Case.Name;
+        // The far points stay on the light's line through their corner.
+        EXPECT_FLOAT_EQ(Volume.Vertices[2].x, Volume.Vertices[0].x) << Case.Name;
+        EXPECT_FLOAT_EQ(Volume.Vertices[4].z, Volume.Vertices[1].z) << Case.Name;
+    }
+}
+
+// The bounds are in world space: the caster's world matrix places its corners, and the light
+// keeps its object-space length.
+TEST(ShadowVolume, ReceiverBoundsAreInWorldSpace) {
+    const std::vector<TModelVertex> Triangle{At(0, 1, 0), At(0, 1, 1), At(1, 1, 0)};
+    TShadowVolume Volume(nullptr);
+    Volume.ReceiverBounds = {THalfSpace{0, 1, 0, 0}};
+    // Scaled by 2 and raised by 4: the triangle lies at world height 6, so the side reaches
+    // 6 world units down, 3 object units, i.e. 1.5 lengths of an object light of length 2.
+    D3DMATRIX World{};
+    World._11 = World._22 = World._33 = 2;
+    World._42 = 4;
+    World._44 = 1;
+    Volume.BuildVolumeFrom(Triangle, D3DPT_TRIANGLELIST, 1, D3DVECTOR{0, -2, 0}, &World);
+    ASSERT_EQ(Volume.VertexCount, 18);
+    EXPECT_FLOAT_EQ(Volume.Vertices[2].y, -2); // object height 1 - 3
+}
+
+// When one corner would need more than the full length, the side keeps the full length at both
+// corners: a cut between a short and a clamped reach would miss part of the side above the bound.
+TEST(ShadowVolume, EdgeBeyondTheFullLengthKeepsItAtBothCorners) {
+    // Edge (0, 1) runs from height 1 to height 15 over a ground at 0.
+    const std::vector<TModelVertex> Triangle{At(0, 1, 0), At(0, 15, 1), At(1, 1, 0)};
+    TShadowVolume Volume(nullptr);
+    Volume.ReceiverBounds = {THalfSpace{0, 1, 0, 0}};
+    D3DMATRIX Identity{};
+    Identity._11 = Identity._22 = Identity._33 = Identity._44 = 1;
+    Volume.BuildVolumeFrom(Triangle, D3DPT_TRIANGLELIST, 1, D3DVECTOR{0, -1, 0}, &Identity);
+    ASSERT_EQ(Volume.EdgeCount, 3);
+    for (int I = 0; I < Volume.EdgeCount; ++I) {
+        const D3DVECTOR& A = Volume.Vertices[6 * I];
+        const D3DVECTOR& B = Volume.Vertices[6 * I + 1];
+        const D3DVECTOR& FarA = Volume.Vertices[6 * I + 2];
+        const D3DVECTOR& FarB = Volume.Vertices[6 * I + 4];
+        const bool Steep = std::max(A.y, B.y) > 10;
+        EXPECT_FLOAT_EQ(A.y - FarA.y, Steep ? 10 : A.y) << I;
+        EXPECT_FLOAT_EQ(B.y - FarB.y, Steep ? 10 : B.y) << I;
     }
 }
