@@ -1,5 +1,6 @@
 #include "production/CatchUp.h"
 
+#include "bass/BassPlatform.h"
 #include "d3d9/DrawMode.h"
 #include "engine/kreEngine.h"
 #include "production/qmGlobals.h"
@@ -41,6 +42,7 @@ bool RunAheadTo(std::uint32_t StartMs) {
             break;
         }
         platform::AdvanceClock(Next - At);
+        platform::PumpAudio(); // as a capture does after each frame
     }
     platform::SetDrawMode(platform::DrawMode::Full);
     AppActive = WasActive;

@@ -90,13 +90,15 @@ void RunAhead() {
         LoadMusic();
     }
     Sleep(1000); // as in a whole run, the pause before the music starts
-    if (MusicPlayer->Success) MusicPlayer->Play(MusicChannel, false);
+    MusicPlayer->Play(MusicChannel, false);
     Engine->ResetClock();
     const bool Reached = RunAheadTo(ShowStartMs);
     const std::uint32_t EndedAt = Engine->GameTime;
     // The file's own position: a looping file's counts from its start again at each loop, as
-    // the music read by the show does.
-    const DWORD Position = MusicPlayer->Success ? MusicPlayer->GetPosition(MusicChannel) : 0xFFFFFFFF;
+    // the show's reading of it expects (0xFFFFFFFF: no music, not even silence, for want of any
+    // sound output). The silent stream cannot be placed; it starts again from 0, which the
+    // show counts as a loop of what it had played.
+    const DWORD Position = MusicPlayer->GetPosition(MusicChannel);
     MusicPlayer.reset();
     platform::SetAudioOutput(LiveOutput);
     platform::SetClockMode(platform::ClockMode::Real);
@@ -108,7 +110,7 @@ void RunAhead() {
         profile::Scope music(profile::Zone::LoadMusic);
         LoadMusic(false);
     }
-    if (MusicPlayer->Success && Position != 0xFFFFFFFF) MusicPlayer->SetPosition(MusicChannel, Position);
+    if (Position != 0xFFFFFFFF) MusicPlayer->SetPosition(MusicChannel, Position);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// --start in the real program: the live show in a window on a private X server runs ahead to
-// the moment as a capture at 60 frames a second does (the same trace lines), then goes on live
-// in the step of that moment, in step with the music; a start past the end is refused.
+// --start in the real program: the live show (in a window on a private X server, or headless
+// without its music) runs ahead to the moment as a capture at 60 frames a second does (the same
+// trace lines), then goes on live in the step of that moment, in step with the music; a start
+// past the end is refused.
 #include "ProgramProcess.h"
 #include "XvfbServer.h"
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,49 +70,77 @@ RunResult RunProgram(const std::string& Arguments) {
 
 } // namespace
 
-TEST(Start, TheLiveShowRunsAheadAndGoesOnInTheStepOfItsMoment) {
+// The trace lines of a capture at 60 frames a second up to Seconds, header left out.
+std::vector<std::string> CaptureTrace(const std::string& Seconds) {
+    const std::string folder = abuse::TestFolder("start-reference");
+    abuse::ProgramProcess capture(
+        {"--capture", folder + "/frames", "--size", "48x36", "--frames", Seconds, "--data", QUEN_DATA_DIR});
+    std::vector<std::string> lines = AllLines(capture);
+    const abuse::ProcessEnd end = capture.Wait();
+    EXPECT_TRUE(end.Exited && end.Code == 0) << capture.Log();
+    fs::remove_all(folder);
+    return lines;
+}
+
+struct LiveCase {
+    const char* Name;
+    bool Window;  // in a window on Xvfb without a sound device, else --headless
+    bool NoMusic; // a data folder without the music: the silent stream keeps the time
+    const char* Start;
+    const char* Seconds; // the same as seconds, for the reference capture
+    std::uint32_t StepBefore, NextStep, NextCue;
+};
+void PrintTo(const LiveCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class StartLive : public ::testing::TestWithParam<LiveCase> {};
+
+TEST_P(StartLive, RunsAheadThenGoesOnLiveInTheStepOfItsMoment) {
+    const LiveCase& c = GetParam();
     const fs::path data = QUEN_DATA_DIR;
     if (!fs::exists(data / "Quenmere.krr") || !fs::exists(data / "Quenmere.ogg"))
         GTEST_SKIP() << "no production archive and music in " << data;
     alarm(HangSeconds);
-    // 81.2 s is in step 21, the flash after the drop; step 22 is due at 81.46 s.
-    const std::string start = "1:21.2";
-    std::vector<std::string> reference;
-    {
-        const std::string folder = abuse::TestFolder("start-reference");
-        abuse::ProgramProcess capture({"--capture", folder + "/frames", "--size", "48x36", "--frames", "81.2",
-                                       "--data", QUEN_DATA_DIR});
-        reference = AllLines(capture);
-        const abuse::ProcessEnd end = capture.Wait();
-        ASSERT_TRUE(end.Exited && end.Code == 0) << capture.Log();
-        fs::remove_all(folder);
-    }
+    const std::vector<std::string> reference = CaptureTrace(c.Seconds);
     ASSERT_FALSE(reference.empty());
-    ASSERT_EQ(ParseLine(reference.back()).Step, 21u) << reference.back();
+    ASSERT_EQ(ParseLine(reference.back()).Step, c.StepBefore) << reference.back();
 
-    XvfbServer server(640, 480);
-    if (!server.Started()) GTEST_SKIP() << "Xvfb could not be started";
+    std::string dataFolder = QUEN_DATA_DIR;
+    if (c.NoMusic) {
+        dataFolder = abuse::TestFolder("start-no-music");
+        fs::copy_file(data / "Quenmere.krr", fs::path(dataFolder) / "Quenmere.krr");
+    }
+    std::optional<XvfbServer> server;
+    std::vector<std::string> arguments{"--size", "48x36", "--start", c.Start, "--data", dataFolder};
+    if (c.Window) {
+        server.emplace(640, 480);
+        if (!server->Started()) GTEST_SKIP() << "Xvfb could not be started";
+        arguments.push_back("--windowed");
+    } else {
+        arguments.push_back("--headless");
+    }
     // No sound device: the music plays on the clock, so its position is known without a card.
-    abuse::ProgramProcess live({"--windowed", "--size", "48x36", "--start", start, "--data", QUEN_DATA_DIR},
-                               {"SDL_AUDIODRIVER=no-such-driver"});
+    abuse::ProgramProcess live(arguments, {"SDL_AUDIODRIVER=no-such-driver"});
     std::string line;
     ASSERT_TRUE(live.NextTraceLine(line)) << live.Log(); // the header
     // The run-ahead: the steps up to the moment, each at the game time and music position of
-    // the capture.
+    // the capture (the silent stream's positions are the music's).
     for (const std::string& expected : reference) {
         ASSERT_TRUE(live.NextTraceLine(line)) << live.Log();
         EXPECT_EQ(line, expected);
     }
-    // Then live: step 22 comes on its cue, a quarter of a second of real time later, with the
-    // game time and the music's position in step.
+    // Then live: the next step comes on its cue, a fraction of a second of real time later,
+    // with the game time and the music's position in step.
     ASSERT_TRUE(live.NextTraceLineWithin(line, 20000)) << "no step after the run-ahead\n" << live.Log();
     const TraceLine next = ParseLine(line);
     EXPECT_EQ(next.Part, 1u);
-    EXPECT_EQ(next.Step, 22u) << line;
-    EXPECT_GT(next.Position, 14370000u) << line; // the cue of step 22, 81.46 s
-    EXPECT_LT(next.Position, 14370000u + 176400u / 2) << line;
-    EXPECT_GE(next.GameTime, 81200u) << line;
-    EXPECT_LT(next.GameTime, 81466u + 500u) << line;
+    EXPECT_EQ(next.Step, c.NextStep) << line;
+    EXPECT_GT(next.Position, c.NextCue) << line;
+    EXPECT_LT(next.Position, c.NextCue + 176400u / 2) << line;
+    const std::uint32_t startMs = static_cast<std::uint32_t>(std::stod(c.Seconds) * 1000);
+    EXPECT_GE(next.GameTime, startMs) << line;
+    EXPECT_LT(next.GameTime, c.NextCue / 176.4 + 500) << line;
     const double heard = next.Position / 176.4; // ms
     EXPECT_NEAR(heard, next.GameTime, 100) << "the pictures are not in step with the music: " << line;
     live.Signal(SIGTERM);
@@ -118,7 +148,16 @@ TEST(Start, TheLiveShowRunsAheadAndGoesOnInTheStepOfItsMoment) {
     alarm(0);
     ASSERT_TRUE(end.Exited) << live.Log();
     EXPECT_EQ(end.Code, 128 + SIGTERM) << live.Log();
+    if (c.NoMusic) fs::remove_all(dataFolder);
 }
+
+// 1:21.2 is in step 21, the flash after the drop; step 22 is due at 81.46 s. 22.5 s is in
+// step 3, the mushrooms; step 4 is due at 22.68 s.
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StartLive,
+    ::testing::Values(LiveCase{"InAWindow", true, false, "1:21.2", "81.2", 21, 22, 14370000},
+                      LiveCase{"HeadlessWithoutMusic", false, true, "22.5", "22.5", 3, 4, 4000000}),
+    [](const ::testing::TestParamInfo<LiveCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(Start, PastTheEndIsAnErrorNamingTheShowsLength) {
     const struct {
