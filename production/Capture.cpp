@@ -280,7 +280,8 @@ int RunCapture(capture::FrameSink& Sink, const TCaptureSettings& Settings, const
         capture::SummaryFigures summary;
         summary.Out = Settings.Out;
         summary.Frames = report.FramesWritten;
-        summary.ShowMs = report.ShowMs - report.StartMs; // the output's length
+        summary.ShowMs =
+            report.ShowMs > report.StartMs ? report.ShowMs - report.StartMs : 0; // the output's length
         summary.Width = Settings.Width;
         summary.Height = Settings.Height;
         summary.Fps = Settings.Fps;
