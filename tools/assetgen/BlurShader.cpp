@@ -21,12 +21,17 @@ uniform float fBlurLevel;
 vec4 BlurShader(vec2 TexCoord0)
 {
     // At fBlurLevel 4 one unit of step is four texels: the ring's taps lie (1, 3) texels out.
-    vec2 step = fBlurLevel / vec2(textureSize(Frame, 0));
-    vec4 sharp = texture(Frame, TexCoord0);
-    vec4 ring = texture(Frame, TexCoord0 + step * vec2( 0.25,  0.75))
-              + texture(Frame, TexCoord0 + step * vec2( 0.75, -0.25))
-              + texture(Frame, TexCoord0 + step * vec2(-0.25, -0.75))
-              + texture(Frame, TexCoord0 + step * vec2(-0.75,  0.25));
+    vec2 size = vec2(textureSize(Frame, 0));
+    vec2 step = fBlurLevel / size;
+    // The sampler wraps, so every tap is kept within the picture's outer texel centres: the
+    // picture's sides blur with themselves, not with the opposite side.
+    vec2 first = 0.5 / size;
+    vec2 last = 1.0 - first;
+    vec4 sharp = texture(Frame, clamp(TexCoord0, first, last));
+    vec4 ring = texture(Frame, clamp(TexCoord0 + step * vec2( 0.25,  0.75), first, last))
+              + texture(Frame, clamp(TexCoord0 + step * vec2( 0.75, -0.25), first, last))
+              + texture(Frame, clamp(TexCoord0 + step * vec2(-0.25, -0.75), first, last))
+              + texture(Frame, clamp(TexCoord0 + step * vec2(-0.75,  0.25), first, last));
     // Weights 1/4 for the middle and 3/16 for each of the ring's taps: they sum to 1.
     vec4 blurred = sharp * 0.25 + ring * 0.1875;
     // Brighten the blur a little where it is bright: the misty glow of the lens.

@@ -2,7 +2,8 @@
 // device and drawn as the frame finish draws it: over the whole target from a texture of the
 // same size, Direct3D's pixel centres falling on the corners between texels, with fBlurLevel 4.
 // What it must do to a picture: keep a flat one flat (its weights sum to 1), brighten only what
-// is bright, soften an edge alike in every direction without moving it.
+// is bright, soften an edge alike in every direction without moving it, and keep to the
+// picture at its sides.
 #include "tests/platform/d3dx/D3dxDeviceTest.h"
 
 #include "d3dx/d3dx9shader.h"
@@ -181,6 +182,19 @@ TEST_F(BlurShaderTest, AnEdgeIsSoftenedAlikeBothWaysAndStaysInPlace) {
         EXPECT_LT(Profile[5], Level) << "softened three texels before the edge";
         EXPECT_GT(Profile[11], 0) << "softened three texels after it";
     }
+}
+
+// The sampler wraps, but the blur does not reach round the picture: a white picture with a black
+// band along its right side and its bottom stays white at its left side and its top.
+TEST_F(BlurShaderTest, ThePicturesSidesBlurOnlyWithThemselves) {
+    const Frame F = Blur([](int X, int Y) { return X >= kSize - 6 || Y >= kSize - 6 ? 0 : Grey(255); });
+    const Rgb White{255, 255, 255};
+    for (int Along = 0; Along < kSize / 2; ++Along)
+        for (int Inward = 0; Inward < 8; ++Inward) {
+            EXPECT_EQ(F.At(Inward, Along), White) << "left side, " << Inward << ", " << Along;
+            EXPECT_EQ(F.At(Along, Inward), White) << "top, " << Along << ", " << Inward;
+        }
+    EXPECT_EQ(F.At(kSize - 1, kSize - 1), (Rgb{0, 0, 0})) << "the black corner blurs with itself";
 }
 
 } // namespace
