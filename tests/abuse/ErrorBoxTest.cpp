@@ -1,6 +1,7 @@
 // The real program on X servers of its own: where its window opens, and when its Error box comes.
 // The test watches the server's windows being mapped (X events, no clock), looks at the screen
 // as a viewer would, and answers the box with Return as a viewer would.
+#include "ProgramProcess.h"
 #include "XorgDummyServer.h"
 #include "XvfbServer.h"
 
@@ -10,8 +11,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +25,6 @@
 
 #ifndef QUEN_DATA_DIR
 #define QUEN_DATA_DIR "data"
-#endif
-#ifndef QUEN_PROGRAM
-#define QUEN_PROGRAM "quenmere"
 #endif
 
 namespace {
@@ -50,26 +46,7 @@ class Program {
 public:
     Program(const std::vector<std::string>& Arguments, const std::vector<std::string>& Environment,
             const fs::path& NewLog)
-        : Log(NewLog) {
-        std::vector<std::string> argv{QUEN_PROGRAM};
-        argv.insert(argv.end(), Arguments.begin(), Arguments.end());
-        Pid = fork();
-        if (Pid != 0) return;
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int out = open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out >= 0) {
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-        }
-        for (const std::string& entry : Environment)
-            putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> pointers;
-        for (const std::string& a : argv)
-            pointers.push_back(const_cast<char*>(a.c_str()));
-        pointers.push_back(nullptr);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
+        : Log(NewLog), Pid(abuse::SpawnProgram(Arguments, Environment, Log.string())) {}
     ~Program() {
         if (Pid > 0 && !Ended) {
             kill(Pid, SIGKILL);

@@ -27,34 +27,37 @@ std::string TestFolder(const std::string& Name) {
     return folder.string();
 }
 
+pid_t SpawnProgram(const std::vector<std::string>& Arguments, const std::vector<std::string>& Environment,
+                   const std::string& LogPath) {
+    std::vector<std::string> argv{QUEN_PROGRAM};
+    argv.insert(argv.end(), Arguments.begin(), Arguments.end());
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int out = open(LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) {
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+    }
+    for (const std::string& entry : Environment)
+        putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> pointers;
+    for (const std::string& a : argv)
+        pointers.push_back(const_cast<char*>(a.c_str()));
+    pointers.push_back(nullptr);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+}
+
 ProgramProcess::ProgramProcess(const std::vector<std::string>& Arguments,
                                const std::vector<std::string>& Environment)
     : Dir(TestFolder("program")) {
     const std::string fifo = Dir + "/trace";
     if (mkfifo(fifo.c_str(), 0600) != 0) return;
-    std::vector<std::string> argv{QUEN_PROGRAM};
-    argv.insert(argv.end(), Arguments.begin(), Arguments.end());
-    argv.push_back("--trace");
-    argv.push_back(fifo);
-    const std::string log = Dir + "/log";
-    Pid = fork();
-    if (Pid == 0) {
-        // Ends with the test, should the test itself be ended by its hang detector.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out >= 0) {
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-        }
-        for (const std::string& entry : Environment)
-            putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> pointers;
-        for (const std::string& a : argv)
-            pointers.push_back(const_cast<char*>(a.c_str()));
-        pointers.push_back(nullptr);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
+    std::vector<std::string> arguments = Arguments;
+    arguments.push_back("--trace");
+    arguments.push_back(fifo);
+    Pid = SpawnProgram(arguments, Environment, Dir + "/log");
     if (Pid < 0) return;
     // Blocks until the program opens its trace: right after reading its command line.
     Trace = open(fifo.c_str(), O_RDONLY);

@@ -11,6 +11,12 @@
 
 namespace abuse {
 
+// Starts the program with Arguments and the Environment entries ("NAME=value") added to this
+// process's own, its stdout and stderr into LogPath; it is killed should the test process end
+// first (its hang detector). Answers the child's process id, or -1.
+pid_t SpawnProgram(const std::vector<std::string>& Arguments, const std::vector<std::string>& Environment,
+                   const std::string& LogPath);
+
 struct ProcessEnd {
     bool Exited = false; // ended through exit(), not killed by a signal
     int Code = -1;       // the exit code, or the signal that killed it
