@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -29,6 +30,12 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland)) return IDOK;
+    // SDL's box needs a video driver that can make windows; with its dummy or offscreen driver
+    // SDL goes ahead all the same and crashes.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::string_view(driver) == "dummy" || std::string_view(driver) == "offscreen"))
+        return IDOK;
     const Uint32 flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", nullptr);
     return IDOK;
