@@ -18,6 +18,9 @@ void WriteLog(const std::string& Path, const RunFacts& Facts, const std::vector<
         for (const std::int64_t ns : frame.Zones)
             out << ' ' << ns;
         out << '\n';
+        // A line of its own, which a build that draws only at full resolution neither writes
+        // nor needs to read.
+        if (frame.Scale != 1) out << "scale " << frame.Scale << '\n';
     }
 }
 
@@ -41,11 +44,13 @@ bool ReadLog(const std::string& Path, RunFacts& Facts, std::vector<FrameRecord>&
             FrameRecord frame;
             int view = 0;
             fields >> frame.Index >> view >> frame.WallNs >> frame.ProcessCpuNs >> frame.ThreadCpuNs;
-            for (std::int64_t& ns : frame.Zones)
-                fields >> ns;
             if (!fields || view < 0 || view >= ViewCount) return false;
+            for (std::int64_t& ns : frame.Zones)
+                if (!(fields >> ns)) break; // a failed read leaves 0
             frame.Shown = static_cast<View>(view);
             Frames.push_back(frame);
+        } else if (kind == "scale") {
+            if (Frames.empty() || !(fields >> Frames.back().Scale)) return false;
         }
     }
     return sawFacts;

@@ -20,6 +20,9 @@ struct FrameRecord {
     std::int64_t ProcessCpuNs = 0; // every thread of the process: the renderer's threads too
     std::int64_t ThreadCpuNs = 0;  // the thread that runs the show
     profile::ZoneTimes Zones{};    // since the frame before reached the sink
+    // The share of the window's width and height the scene was drawn at (the live show's
+    // dynamic resolution); 1 at full resolution.
+    double Scale = 1;
 };
 
 // What one measuring process found besides its frames.
@@ -39,7 +42,9 @@ struct RunFacts {
 };
 
 void WriteLog(const std::string& Path, const RunFacts& Facts, const std::vector<FrameRecord>& Frames);
-// False if the file is missing or unreadable (the measuring process failed).
+// False if the file is missing or unreadable (the measuring process failed). An earlier build's
+// log reads too (--before): a frame line with fewer or more zones than this build's keeps the
+// ones it has, and frames without a scale line were drawn at full resolution.
 bool ReadLog(const std::string& Path, RunFacts& Facts, std::vector<FrameRecord>& Frames);
 
 } // namespace bench

@@ -1,5 +1,5 @@
-// The measuring side of the show benchmark: one run of the show (or of the floor, the start-up
-// or the .mp4 capture) in a process of its own, so that every run starts as the program
+// The measuring side of the show benchmark: one run of the show (or of the floor, the start-up,
+// the .mp4 capture or the live show) in a process of its own, so that every run starts as the program
 // starts and no state of one run reaches the next.
 #pragma once
 
@@ -13,6 +13,7 @@ enum class RunKind {
     Floor,   // frames that only clear, read back and present, as many as the show's
     Startup, // the program until its first frame
     Mp4,     // the program captured into an .mp4 file
+    Live,    // the program live and headless on the real clock, with the dynamic resolution
 };
 
 struct RunRequest {
@@ -20,10 +21,12 @@ struct RunRequest {
     int Width = 1280;
     int Height = 720;
     int Fps = 60;
-    std::uint32_t StopAtMs = 0; // 0: until the show ends by itself
-    std::string Data;           // the folder with Quenmere.krr and Quenmere.ogg
-    std::string Log;            // where the measurements go (FrameLog.h); for Mp4 also Log + ".mp4"
-    std::int64_t SpawnNs = 0;   // monotonic time just before the process was spawned
+    // 0: until the show ends by itself. Live: milliseconds of real time from the first frame.
+    std::uint32_t StopAtMs = 0;
+    std::uint32_t StartMs = 0; // Live: the show time it begins at, as --start gives it
+    std::string Data;          // the folder with Quenmere.krr and Quenmere.ogg
+    std::string Log;           // where the measurements go (FrameLog.h); for Mp4 also Log + ".mp4"
+    std::int64_t SpawnNs = 0;  // monotonic time just before the process was spawned
 };
 
 const char* RunKindName(RunKind Kind);

@@ -2,6 +2,9 @@
 
 #include "Stats.h"
 
+#include <cmath>
+#include <string>
+
 namespace bench {
 
 namespace {
@@ -62,13 +65,14 @@ std::vector<FrameTimes> TimesOf(const std::vector<FrameRecord>& Records) {
         t.Other = t.Frame - t.Ours - t.Renderer;
         t.ProcessCpu = Ms(now.ProcessCpuNs - before.ProcessCpuNs);
         t.ThreadCpu = Ms(now.ThreadCpuNs - before.ThreadCpuNs);
+        t.Scale = now.Scale;
         times.push_back(t);
     }
     return times;
 }
 
 Summary Summarise(const std::vector<FrameTimes>& Times, std::optional<View> Only) {
-    std::vector<double> frame, ours, renderer, other, processCpu, threadCpu;
+    std::vector<double> frame, ours, renderer, other, processCpu, threadCpu, scale;
     Summary s;
     for (const FrameTimes& t : Times) {
         if (Only && t.Shown != *Only) continue;
@@ -78,6 +82,7 @@ Summary Summarise(const std::vector<FrameTimes>& Times, std::optional<View> Only
         other.push_back(t.Other);
         processCpu.push_back(t.ProcessCpu);
         threadCpu.push_back(t.ThreadCpu);
+        scale.push_back(t.Scale);
         for (int z = 0; z < profile::ZoneCount; ++z)
             s.ZoneMean[z] += t.Zones[z];
     }
@@ -97,6 +102,7 @@ Summary Summarise(const std::vector<FrameTimes>& Times, std::optional<View> Only
     s.OtherMean = Mean(other);
     s.ProcessCpuMedian = Median(processCpu);
     s.ThreadCpuMedian = Median(threadCpu);
+    s.ScaleMedian = Median(scale);
     return s;
 }
 
@@ -125,6 +131,82 @@ void PrintZoneTable(std::FILE* Out, const std::vector<FrameTimes>& Show,
         PrintZoneRow(Out, ViewName(static_cast<View>(v)), Summarise(Show, static_cast<View>(v)));
     PrintZoneRow(Out, "whole show", Summarise(Show));
     PrintZoneRow(Out, "floor (clear only)", Summarise(Floor));
+}
+
+ViewGoals GoalsFor(int Width, int Height, View Which) {
+    ViewGoals goals;
+    if (Width == 1280 && Height == 720) {
+        goals.FullResolutionFps = Which == View::Corridor ? 20 : 30;
+        goals.LiveFps = 55;
+    } else if (Width == 800 && Height == 600) {
+        goals.FullResolutionFps = 45;
+    }
+    return goals;
+}
+
+namespace {
+
+// The cells of one build's figures; a build not measured, or without frames there, shows dashes.
+std::string FrameCells(const Summary& Row, bool WithFps) {
+    char text[64];
+    if (Row.Frames == 0)
+        std::snprintf(text, sizeof text, WithFps ? "%7s %7s %6s" : "%7s %7s", "-", "-", "-");
+    else if (WithFps)
+        std::snprintf(text, sizeof text, "%7.1f %7.1f %6.*f", Row.FrameMedian, Row.FrameP99,
+                      Ratio(1000, Row.FrameMedian) < 1000 ? 1 : 0, Ratio(1000, Row.FrameMedian));
+    else
+        std::snprintf(text, sizeof text, "%7.1f %7.1f", Row.FrameMedian, Row.FrameP99);
+    return text;
+}
+
+std::string LiveCells(const Summary& Row, int Width, int Height) {
+    char text[80];
+    if (Row.Frames == 0) {
+        std::snprintf(text, sizeof text, "%6s %6s %7s %10s", "-", "-", "-", "-");
+    } else {
+        char internal[32];
+        std::snprintf(internal, sizeof internal, "%ldx%ld", std::lround(Width * Row.ScaleMedian),
+                      std::lround(Height * Row.ScaleMedian));
+        std::snprintf(text, sizeof text, "%6zu %6.1f %7.1f %10s", Row.Frames, Ratio(1000, Row.FrameMedian),
+                      Row.FrameP99, internal);
+    }
+    return text;
+}
+
+std::string GoalCell(double GoalFps, const Summary& Row) {
+    char text[32] = "";
+    if (GoalFps > 0 && Row.Frames > 0)
+        std::snprintf(text, sizeof text, ">=%2.0f %-7s", GoalFps,
+                      Ratio(1000, Row.FrameMedian) >= GoalFps ? "met" : "NOT met");
+    else if (GoalFps > 0)
+        std::snprintf(text, sizeof text, ">=%2.0f %-7s", GoalFps, "-");
+    return text;
+}
+
+} // namespace
+
+void PrintComparisonTable(std::FILE* Out, int Width, int Height, const std::vector<FrameTimes>& Before,
+                          const std::vector<FrameTimes>& After, const std::vector<FrameTimes>& Live,
+                          const std::vector<FrameTimes>& Floor) {
+    std::fprintf(Out, "%-19s | %-15s | %-22s | %-33s | %s\n", "", "before, full res", "after, full res",
+                 "live, dynamic resolution", "goals, fps at the median");
+    std::fprintf(Out, "%-19s | %7s %7s | %7s %7s %6s | %6s %6s %7s %10s | %-11s %-11s\n", "view", "median",
+                 "p99", "median", "p99", "fps", "frames", "fps", "p99", "internal", "full res", "live");
+    for (int v = 0; v < ViewCount; ++v) {
+        const View view = static_cast<View>(v);
+        const Summary after = Summarise(After, view);
+        const Summary live = Summarise(Live, view);
+        const ViewGoals goals = GoalsFor(Width, Height, view);
+        std::fprintf(Out, "%-19s | %s | %s | %s | %-11s %-11s\n", ViewName(view),
+                     FrameCells(Summarise(Before, view), false).c_str(), FrameCells(after, true).c_str(),
+                     LiveCells(live, Width, Height).c_str(), GoalCell(goals.FullResolutionFps, after).c_str(),
+                     GoalCell(goals.LiveFps, live).c_str());
+    }
+    std::fprintf(Out, "%-19s | %s | %s | %s |\n", "whole show", FrameCells(Summarise(Before), false).c_str(),
+                 FrameCells(Summarise(After), true).c_str(),
+                 LiveCells(Summarise(Live), Width, Height).c_str());
+    std::fprintf(Out, "%-19s | %s | %s | %s |\n", "floor (clear only)", FrameCells(Summary{}, false).c_str(),
+                 FrameCells(Summarise(Floor), true).c_str(), LiveCells(Summary{}, Width, Height).c_str());
 }
 
 } // namespace bench

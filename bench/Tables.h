@@ -21,6 +21,7 @@ struct FrameTimes {
     double ProcessCpu = 0;
     double ThreadCpu = 0;
     std::array<double, profile::ZoneCount> Zones{};
+    double Scale = 1; // the share of the window's width and height the scene was drawn at
 };
 
 // Frame 0 is left out: it spans the loading (see the start-up figures).
@@ -37,6 +38,7 @@ struct Summary {
     double ProcessCpuMedian = 0, ThreadCpuMedian = 0;
     std::array<double, profile::ZoneCount> ZoneMean{};
     double OtherMean = 0;
+    double ScaleMedian = 1;
 };
 
 // Of every frame, or of the frames of one view.
@@ -48,5 +50,19 @@ void PrintViewTable(std::FILE* Out, const std::vector<FrameTimes>& Show,
 // Mean milliseconds a frame by zone, a row per view.
 void PrintZoneTable(std::FILE* Out, const std::vector<FrameTimes>& Show,
                     const std::vector<FrameTimes>& Floor);
+
+// The frame rates a view is held to at the median at a size; 0: none at that size.
+struct ViewGoals {
+    double FullResolutionFps = 0; // every option on, the scene at the window's size
+    double LiveFps = 0;           // the live show with the dynamic resolution
+};
+ViewGoals GoalsFor(int Width, int Height, View Which);
+
+// The builds side by side at one size, a row per view, the whole show and the floor: the frame
+// at full resolution before (Before, an earlier build; empty: not measured) and after (this
+// build), the live show with the dynamic resolution (empty: not measured), and the goals.
+void PrintComparisonTable(std::FILE* Out, int Width, int Height, const std::vector<FrameTimes>& Before,
+                          const std::vector<FrameTimes>& After, const std::vector<FrameTimes>& Live,
+                          const std::vector<FrameTimes>& Floor);
 
 } // namespace bench

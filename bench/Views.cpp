@@ -19,4 +19,11 @@ const char* ViewName(View Which) {
     return index >= 0 && index < ViewCount ? Names[index] : "?";
 }
 
+std::uint32_t ViewStartMs(View Which) {
+    // As --trace writes the steps' beginnings: steps 1, 3, 9, 15, 21 and 90, and part two.
+    static constexpr std::uint32_t StartMs[ViewCount] = {0, 20200, 40000, 60000, 79900, 112300, 122100};
+    const int index = static_cast<int>(Which);
+    return index >= 0 && index < ViewCount ? StartMs[index] : 0;
+}
+
 } // namespace bench

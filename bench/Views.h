@@ -23,5 +23,7 @@ constexpr int ViewCount = static_cast<int>(View::Count);
 // hand-over frame, which part two's renderer draws.
 View ViewOf(std::int32_t Part, std::uint32_t Step);
 const char* ViewName(View Which);
+// The show time in ms the view's first step begins at, from black or with a cut.
+std::uint32_t ViewStartMs(View Which);
 
 } // namespace bench
