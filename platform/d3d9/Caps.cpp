@@ -47,6 +47,12 @@ bool ProbeAdapter(AdapterInfo& info, std::string& error) {
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     info.Caps = BuildCaps(maxTexture);
+    auto name = [](GLenum which) {
+        const auto* text = reinterpret_cast<const char*>(glGetString(which));
+        return std::string(text ? text : "");
+    };
+    info.Renderer = name(GL_RENDERER);
+    info.Vendor = name(GL_VENDOR);
     info.DepthFormats.clear();
     // Formats with a GL storage of exactly their kind. D24FS8, D24X4S4 and D15S1 have none (GL
     // offers no 24-bit float depth, no 4-bit or 1-bit stencil), so they are reported missing.
@@ -70,8 +76,9 @@ D3DCAPS9 BuildCaps(int maxTextureSize) {
     c.PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW |
                           D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_BLENDOP |
                           D3DPMISCCAPS_SEPARATEALPHABLEND;
-    c.RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE |
-                   D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_ZFOG;
+    c.RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_FOGVERTEX |
+                   D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_MIPMAPLODBIAS |
+                   D3DPRASTERCAPS_ZFOG;
     const DWORD allCompares = 0xFF;
     c.ZCmpCaps = allCompares;
     c.AlphaCmpCaps = allCompares;

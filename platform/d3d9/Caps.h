@@ -12,6 +12,7 @@ namespace d3d9 {
 struct AdapterInfo {
     D3DCAPS9 Caps{};
     std::vector<D3DFORMAT> DepthFormats; // the depth formats a framebuffer can really use
+    std::string Renderer, Vendor;        // GL_RENDERER and GL_VENDOR
 };
 
 // Answers from a short-lived surfaceless context of its own, so that capabilities and formats

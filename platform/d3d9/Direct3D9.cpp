@@ -33,6 +33,18 @@ public:
 
     UINT GetAdapterCount() override { return 1; }
 
+    HRESULT GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* identifier) override {
+        if (adapter != 0 || !identifier) return D3DERR_INVALIDCALL;
+        *identifier = {};
+        auto copy = [](char* to, std::size_t size, const std::string& text) {
+            text.copy(to, size - 1); // the rest stays zero: always terminated
+        };
+        copy(identifier->Driver, sizeof identifier->Driver, Info.Vendor);
+        copy(identifier->Description, sizeof identifier->Description, Info.Renderer);
+        copy(identifier->DeviceName, sizeof identifier->DeviceName, "\\\\.\\DISPLAY1");
+        return D3D_OK;
+    }
+
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override {
         if (adapter != 0) return 0;
         return static_cast<UINT>(ModesFor(format).size());

@@ -263,6 +263,21 @@ struct D3DDISPLAYMODE {
     D3DFORMAT Format;
 };
 
+// The adapter's names as GetAdapterIdentifier answers them. Over GL, Description is the
+// renderer's name (GL_RENDERER, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)") and Driver its vendor
+// (GL_VENDOR); there are no PCI identifiers, so those fields are 0.
+struct D3DADAPTER_IDENTIFIER9 {
+    char Driver[512];
+    char Description[512];
+    char DeviceName[32];
+    std::int64_t DriverVersion;
+    DWORD VendorId;
+    DWORD DeviceId;
+    DWORD SubSysId;
+    DWORD Revision;
+    DWORD WHQLLevel;
+};
+
 struct D3DSURFACE_DESC {
     D3DFORMAT Format;
     D3DRESOURCETYPE Type;

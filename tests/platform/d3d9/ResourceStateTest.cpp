@@ -2,6 +2,7 @@
 // Get… answers, the adapter's answers, and the program cache.
 #include "TestDevice.h"
 
+#include <string>
 #include <tuple>
 
 using namespace d3d9testing;
@@ -396,6 +397,26 @@ TEST(Adapter, AnswersBeforeAnyDevice) {
     }
     D3DDISPLAYMODE mode{};
     EXPECT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, count, &mode), D3DERR_INVALIDCALL);
+}
+
+// The adapter's Description is the GL renderer's name, which tells a software rasteriser from a
+// graphics card; it is answered before any device exists.
+TEST(Adapter, IdentifierNamesTheRenderer) {
+    platform::SetDisplayBackend(platform::DisplayBackend::Headless);
+    d3d9test::ClearFaults();
+    RefPtr<IDirect3D9> d3d(Direct3DCreate9(0x80000020));
+    ASSERT_TRUE(d3d);
+    D3DADAPTER_IDENTIFIER9 identifier;
+    std::memset(&identifier, 0x55, sizeof identifier);
+    ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &identifier), D3D_OK);
+    const std::string description(identifier.Description, strnlen(identifier.Description, 512));
+    ASSERT_LT(description.size(), 512u); // terminated
+    EXPECT_FALSE(description.empty());
+    EXPECT_NE(strnlen(identifier.Driver, 512), 0u);
+    EXPECT_LT(strnlen(identifier.Driver, 512), 512u);
+    EXPECT_EQ(identifier.VendorId, 0u);
+    EXPECT_EQ(d3d->GetAdapterIdentifier(1, 0, &identifier), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetAdapterIdentifier(0, 0, nullptr), D3DERR_INVALIDCALL);
 }
 
 } // namespace
