@@ -241,7 +241,11 @@ void Device::AttachRenderTarget() {
 void Device::ResetViewportToTarget() {
     const D3DSURFACE_DESC& desc = RenderTarget->Desc();
     Viewport = {0, 0, desc.Width, desc.Height, 0.0f, 1.0f};
-    if (Draw) Draw->ViewportChanged();
+    ScissorRect = {0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+    if (Draw) {
+        Draw->ViewportChanged();
+        Draw->ScissorChanged();
+    }
 }
 
 // Frame
@@ -430,9 +434,16 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     }
     if (mask == 0) return D3D_OK;
 
-    // Clear works on the viewport, or on the given rectangles clipped to it.
-    const LONG vx1 = static_cast<LONG>(Viewport.X), vy1 = static_cast<LONG>(Viewport.Y);
-    const LONG vx2 = vx1 + static_cast<LONG>(Viewport.Width), vy2 = vy1 + static_cast<LONG>(Viewport.Height);
+    // Clear works on the viewport, or on the given rectangles clipped to it, and with the scissor
+    // test on only within the scissor rectangle.
+    LONG vx1 = static_cast<LONG>(Viewport.X), vy1 = static_cast<LONG>(Viewport.Y);
+    LONG vx2 = vx1 + static_cast<LONG>(Viewport.Width), vy2 = vy1 + static_cast<LONG>(Viewport.Height);
+    if (State.RenderStates[D3DRS_SCISSORTESTENABLE]) {
+        vx1 = std::max(vx1, ScissorRect.left);
+        vy1 = std::max(vy1, ScissorRect.top);
+        vx2 = std::min(vx2, ScissorRect.right);
+        vy2 = std::min(vy2, ScissorRect.bottom);
+    }
     glEnable(GL_SCISSOR_TEST);
     auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
         x1 = std::max(x1, vx1);
@@ -492,6 +503,24 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
 HRESULT Device::GetViewport(D3DVIEWPORT9* viewport) {
     if (!viewport) return D3DERR_INVALIDCALL;
     *viewport = Viewport;
+    return D3D_OK;
+}
+
+HRESULT Device::SetScissorRect(const RECT* rect) {
+    if (!rect) return D3DERR_INVALIDCALL;
+    // It may be larger than the viewport, never than the render target; an empty one is allowed.
+    const D3DSURFACE_DESC& desc = RenderTarget->Desc();
+    if (rect->left < 0 || rect->top < 0 || rect->right < rect->left || rect->bottom < rect->top ||
+        rect->right > static_cast<LONG>(desc.Width) || rect->bottom > static_cast<LONG>(desc.Height))
+        return D3DERR_INVALIDCALL;
+    ScissorRect = *rect;
+    Draw->ScissorChanged();
+    return D3D_OK;
+}
+
+HRESULT Device::GetScissorRect(RECT* rect) {
+    if (!rect) return D3DERR_INVALIDCALL;
+    *rect = ScissorRect;
     return D3D_OK;
 }
 

@@ -49,6 +49,10 @@ public:
     HRESULT GetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9** renderTarget) override;
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    // With D3DRS_SCISSORTESTENABLE only the rectangle's pixels are drawn or cleared. It lies
+    // within the render target; SetRenderTarget resets it to the whole target.
+    HRESULT SetScissorRect(const RECT* rect) override;
+    HRESULT GetScissorRect(RECT* rect) override;
 
     // Resources
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -118,6 +122,7 @@ private:
     // Attaches the current render target (and the back buffer's depth/stencil) to the draw
     // framebuffer.
     void AttachRenderTarget();
+    // The viewport and the scissor rectangle become the whole render target.
     void ResetViewportToTarget();
     void PresentToWindow();
     void OfferToFrameHook();
@@ -142,6 +147,7 @@ private:
     Surface* RenderTarget = nullptr;
     RefPtr<IDirect3DTexture9> RenderTargetTexture;
     D3DVIEWPORT9 Viewport{};
+    RECT ScissorRect{};
 
     DeviceState State;
     std::array<RefPtr<IDirect3DBaseTexture9>, kMaxSamplers> Textures;

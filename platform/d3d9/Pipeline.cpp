@@ -69,6 +69,7 @@ unsigned GroupOf(DWORD state) {
         return DirtyStencil;
     case D3DRS_CULLMODE:
     case D3DRS_FILLMODE:
+    case D3DRS_SCISSORTESTENABLE:
         return DirtyRaster;
     case D3DRS_LIGHTING:
     case D3DRS_NORMALIZENORMALS:
@@ -294,6 +295,7 @@ struct GlShadow {
     Shadowed<StencilFace> StencilFront, StencilBack;
     Shadowed<GLuint> StencilWriteMask;
     Shadowed<std::array<GLint, 4>> Viewport;
+    Shadowed<std::array<GLint, 4>> ScissorBox; // x, y, width, height
     Shadowed<std::array<float, 2>> DepthRange;
     Shadowed<GLuint> ActiveUnit;
     std::array<Shadowed<GLuint>, kUsedStages> UnitTextures;
@@ -479,6 +481,9 @@ void Pipeline::StreamChanged() {
 void Pipeline::ViewportChanged() {
     ++Self->ViewportVersion;
     Self->DirtyFlags |= DirtyViewport;
+}
+void Pipeline::ScissorChanged() {
+    Self->DirtyFlags |= DirtyRaster;
 }
 void Pipeline::PixelShaderChanged() {
     ++Self->ConstantsVersion;
@@ -858,7 +863,16 @@ void Pipeline::Impl::ApplyFixedState() {
         }
     }
     if (DirtyFlags & DirtyRaster) {
-        if (gl.Scissor.Update(false)) glDisable(GL_SCISSOR_TEST);
+        // Rows are kept top-down (Device.h), so the rectangle goes to GL as it stands.
+        const bool scissor = rs[D3DRS_SCISSORTESTENABLE] != 0;
+        if (gl.Scissor.Update(scissor)) Enable(GL_SCISSOR_TEST, scissor);
+        if (scissor) {
+            const RECT& r = Dev.ScissorRect;
+            const std::array<GLint, 4> box = {static_cast<GLint>(r.left), static_cast<GLint>(r.top),
+                                              static_cast<GLint>(r.right - r.left),
+                                              static_cast<GLint>(r.bottom - r.top)};
+            if (gl.ScissorBox.Update(box)) glScissor(box[0], box[1], box[2], box[3]);
+        }
         const DWORD cull = rs[D3DRS_CULLMODE];
         if (gl.CullFace.Update(cull != D3DCULL_NONE)) Enable(GL_CULL_FACE, cull != D3DCULL_NONE);
         // Direct3D's clockwise faces are GL's front faces here.

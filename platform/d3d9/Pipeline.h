@@ -37,6 +37,7 @@ public:
     void TextureBindingsLost();
     void StreamChanged();
     void ViewportChanged();
+    void ScissorChanged();
     void PixelShaderChanged();
     // After anything that touched GL state behind the pipeline's back (Clear, Present, Reset).
     void InvalidateAll();
