@@ -10,6 +10,7 @@
 #include "engine/kreEngine.h"
 #include "models/kreModells.h"
 #include "production/Capture.h"
+#include "production/DynamicResolution.h"
 #include "production/Quenmere.h"
 #include "production/qmSetup.h"
 #include "profile/Zones.h"
@@ -37,13 +38,15 @@ void NoteOptions(RunFacts& Facts) {
 }
 
 // The show as the program runs it with --headless (and --start): live on the real clock, no
-// window, the music on the device-less output paced by that clock. Every presented frame is
-// read back for the frame hook, as a window's present would copy it out. The run stops
-// Request.StopAtMs of real time after its first frame, or when the show ends.
+// window, the music on the device-less output paced by that clock, the dynamic resolution on
+// (the show makes it active on a software renderer). Every presented frame is read back for
+// the frame hook, as a window's present would copy it out. The run stops Request.StopAtMs of
+// real time after its first frame, or when the show ends.
 int MeasureLive(const RunRequest& Request, RunFacts& Facts, ZoneSink& Sink) {
     platform::SetDisplayBackend(platform::DisplayBackend::Headless);
     platform::SetAudioOutput(platform::AudioOutput::Deviceless);
     SetShowStart(Request.StartMs);
+    SetDynamicResolution(true); // as the program does unless --full-resolution is given
     const std::int64_t stopNs =
         Request.StopAtMs != 0 ? std::int64_t{Request.StopAtMs} * 1000000 : LiveLimitNs;
     bool stopping = false;

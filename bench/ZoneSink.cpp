@@ -1,5 +1,6 @@
 #include "ZoneSink.h"
 
+#include "production/DynamicResolution.h"
 #include "production/qmGlobals_state.h"
 
 #include <time.h>
@@ -28,6 +29,7 @@ void ZoneSink::WriteFrame(std::int64_t Index, int, int, const std::uint8_t*) {
     frame.ProcessCpuNs = Read(CLOCK_PROCESS_CPUTIME_ID);
     frame.ThreadCpuNs = Read(CLOCK_THREAD_CPUTIME_ID);
     frame.Shown = ViewOf(ActivePart, Step);
+    frame.Scale = InternalScale(); // the frame's scene was drawn at it
     if (Records.empty() && OnFirstFrame) OnFirstFrame();
     Records.push_back(frame);
 }

@@ -1,6 +1,7 @@
 // A frame sink that keeps no pictures: for each frame it takes the zones' times, reads the
-// clocks and notes the view the frame drew. The frame hook runs after the read-back, so a
-// frame's wait for the renderer is complete when it arrives here.
+// clocks and notes the view the frame drew and the scale its scene was drawn at. The frame
+// hook runs after the read-back, so a frame's wait for the renderer is complete when it
+// arrives here.
 #pragma once
 
 #include "FrameLog.h"

@@ -73,8 +73,9 @@ constexpr int QuickFps = 5;
 // The quick run's live show: this many seconds from the beginning of each view.
 constexpr double QuickLiveSeconds = 8;
 // A live stretch starts at full resolution; its first frames, while the dynamic resolution
-// finds the size the renderer keeps up with, are left out of its figures.
-constexpr std::int64_t LiveSettleNs = 1500 * 1000000LL;
+// comes down to the size the renderer keeps up with, are left out of its figures: this long,
+// or a third of a shorter stretch.
+constexpr double LiveSettleSeconds = 3;
 // The .mp4 captures: at these sizes, 60 frames per second.
 constexpr Size Mp4Sizes[] = {{1280, 720}, {1024, 768}};
 
@@ -304,7 +305,7 @@ double PrintMp4(const Build& Build, const char* Label, const Size& Size, double 
 
 // The live show at Size on the real clock with the dynamic resolution: the whole show from its
 // start (only its first Options.Seconds if given), or a stretch from each view's beginning
-// without the stretch's first LiveSettleNs. Answers the frames' times.
+// without its first seconds (LiveSettleSeconds). Answers the frames' times.
 std::vector<FrameTimes> MeasureLive(const Options& Options, const Build& Build, const Size& Size) {
     std::vector<FrameTimes> times;
     const bool stretches = Options.LiveSeconds.has_value();
@@ -315,6 +316,7 @@ std::vector<FrameTimes> MeasureLive(const Options& Options, const Build& Build, 
             starts.push_back(ViewStartMs(static_cast<View>(v)));
     }
     const double seconds = stretches ? *Options.LiveSeconds : Options.Seconds;
+    const double settleSeconds = stretches ? std::min(LiveSettleSeconds, seconds / 3) : 0;
     long long frames = 0;
     double wallSeconds = 0;
     for (const std::uint32_t start : starts) {
@@ -332,7 +334,7 @@ std::vector<FrameTimes> MeasureLive(const Options& Options, const Build& Build, 
                         capture::FormatShowTime(start, 1).c_str(), Size.Width, Size.Height);
             continue;
         }
-        const std::int64_t from = run.Frames.front().WallNs + (stretches ? LiveSettleNs : 0);
+        const std::int64_t from = run.Frames.front().WallNs + static_cast<std::int64_t>(settleSeconds * 1e9);
         std::vector<FrameRecord> kept;
         for (const FrameRecord& frame : run.Frames)
             if (frame.WallNs >= from) kept.push_back(frame);
@@ -344,8 +346,7 @@ std::vector<FrameTimes> MeasureLive(const Options& Options, const Build& Build, 
     if (stretches)
         std::printf("the live show at %dx%d: %.1f s from the beginning of each view (--start), the first "
                     "%.1f s of each left out; %lld frames in %.1f s\n",
-                    Size.Width, Size.Height, seconds, static_cast<double>(LiveSettleNs) / 1e9, frames,
-                    wallSeconds);
+                    Size.Width, Size.Height, seconds, settleSeconds, frames, wallSeconds);
     else
         std::printf("the live show at %dx%d: %s; %lld frames in %.1f s\n", Size.Width, Size.Height,
                     seconds > 0 ? "its first seconds" : "the whole show", frames, wallSeconds);
@@ -562,9 +563,11 @@ int main(int argc, char** argv) {
                                 [](const Size& S) { return S.Width == 1280 && S.Height == 720; });
     std::vector<std::pair<double, double>> mp4RealTime; // after, before; by Mp4Sizes
     if (options.Mp4Seconds > 0 && hd)
-        for (const Size& size : Mp4Sizes)
-            mp4RealTime.emplace_back(PrintMp4(after, "", size, options.Mp4Seconds),
+        for (const Size& size : Mp4Sizes) {
+            const double now = PrintMp4(after, "", size, options.Mp4Seconds);
+            mp4RealTime.emplace_back(now,
                                      before ? PrintMp4(*before, " before", size, options.Mp4Seconds) : -1);
+        }
 
     std::printf("\ngoals (every option on):\n");
     for (const SizeResult& result : results) {
