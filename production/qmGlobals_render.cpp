@@ -6,6 +6,8 @@
 #include "production/qmGlobals.h"
 #include "production/qmSetup.h"
 
+#include <algorithm>
+
 RefPtr<IDirect3DTexture9> RenderTexture;
 RefPtr<IDirect3DSurface9> RenderSurface;
 RefPtr<IDirect3DSurface9> SavedBackBuffer;
@@ -14,6 +16,7 @@ RefPtr<ID3DXConstantTable> BlurConstants;
 std::array<TScreenVertex, 4> ScreenQuad{};
 bool BlurEnabled = true;
 std::uint32_t BarFrames = 0;
+bool FillSavings = true;
 std::unique_ptr<TkreSprite> BarSprite;
 
 namespace {
@@ -88,17 +91,70 @@ void DrawScreenQuad() {
     Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ScreenQuad.data(), sizeof(TScreenVertex));
 }
 
+namespace {
+
+// The depth states of the scene, put back after the overlays.
+bool OverlaysBegun = false;
+DWORD SceneZEnable = D3DZB_TRUE;
+DWORD SceneZWrite = TRUE;
+
+// Only the rows between the bars reach the screen: the screen quad shows rows Height/8 to
+// Height - Height/8 of the render texture, and without post-processing the bars cover the rest
+// of the back buffer. The blur reads up to fBlurLevel rows beyond them (its outer taps and
+// their bilinear neighbours); twice that is kept as a margin. Turns the scissor test on for the
+// current render target, whose rectangle SetRenderTarget resets.
+void BoundToPicture() {
+    if (!FillSavings) return;
+    RefPtr<IDirect3DSurface9> Target;
+    D3DSURFACE_DESC Desc{};
+    if (FAILED(Device()->GetRenderTarget(0, Target.ReleaseAndGetAddressOf())) ||
+        FAILED(Target->GetDesc(&Desc)))
+        return;
+    const LONG Height = static_cast<LONG>(Desc.Height);
+    const LONG Bar = Height / 8;
+    const LONG Margin = 2 * static_cast<LONG>(BlurLevel);
+    const RECT Rows{0, std::max<LONG>(0, Bar - Margin), static_cast<LONG>(Desc.Width),
+                    std::min(Height, Height - Bar + 1 + Margin)};
+    if (SUCCEEDED(Device()->SetScissorRect(&Rows))) Device()->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+}
+
+void EndOverlays() {
+    if (!OverlaysBegun) return;
+    OverlaysBegun = false;
+    Device()->SetRenderState(D3DRS_ZENABLE, SceneZEnable);
+    Device()->SetRenderState(D3DRS_ZWRITEENABLE, SceneZWrite);
+}
+
+} // namespace
+
 void PrepareFrame() {
     // The back buffer is the target here; the colour is left to the render callbacks.
+    BoundToPicture(); // the clears too
     DWORD Flags = D3DCLEAR_ZBUFFER;
     if (ShadowVolume && ShadowVolume->Enabled) Flags |= D3DCLEAR_STENCIL;
     Device()->Clear(0, nullptr, Flags, 0, 1.0f, 0);
     Engine->D3D->UpdateView();
     if (PostProcess)
         BeginRenderToTexture(); // the scene goes into RenderTexture, with the back buffer's depth
+    // SetRenderTarget reset the rectangle: again for the target the scene goes into.
+    BoundToPicture();
+}
+
+void BeginOverlays() {
+    // The overlays and the screen quad lie at depth 0, which passes LESSEQUAL against any depth:
+    // the test decides nothing, and the depth they would write is cleared before it is read.
+    if (!FillSavings || OverlaysBegun) return;
+    OverlaysBegun = true;
+    Device()->GetRenderState(D3DRS_ZENABLE, &SceneZEnable);
+    Device()->GetRenderState(D3DRS_ZWRITEENABLE, &SceneZWrite);
+    Device()->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    Device()->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
 }
 
 void FinishFrame() {
+    BeginOverlays();
+    // The bars and the frame-rate text lie outside the picture's rows.
+    if (FillSavings) Device()->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
     if (PostProcess && DrawingIntoTexture) {
         RestoreBackBuffer();
         if (BlurEnabled) SetBlurLevel(BlurLevel); // otherwise no shader: the quad copies the picture sharp
@@ -117,6 +173,7 @@ void FinishFrame() {
         BarSprite->SetY(static_cast<float>(Engine->D3D->Height - BarSprite->Height + 1));
         BarSprite->Draw();
     }
+    EndOverlays();
 }
 
 void ReleaseRenderTarget() {

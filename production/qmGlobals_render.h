@@ -36,6 +36,13 @@ extern std::uint32_t BarFrames;                 // frames finished so far
 // The black bar, created by part one's construction (screen width × height div 8, black).
 extern std::unique_ptr<TkreSprite> BarSprite;
 
+// Whether frames are drawn with less fill for the same picture: every draw and clear of the
+// scene bounded to the rows that reach the screen, no depth work for the overlays and the screen
+// quad (they lie at depth 0 and always pass), one-level textures for the flat-colour overlays, no
+// draw of an overlay at alpha 0. The frames are byte for byte the same without them; the tests
+// turn them off to show it.
+extern bool FillSavings;
+
 // Start-up, while the archive is open: compiles "pshBlur" (function "BlurShader", "ps_2_0").
 void LoadBlurShader();
 // Start-up, after the archive is closed: the render texture and the screen quad.
@@ -49,6 +56,9 @@ void DrawScreenQuad();
 // The first call of every render callback: clears depth (and stencil with shadows), sets the
 // view, and with post-processing sends the drawing into RenderTexture.
 void PrepareFrame();
+// Before a render callback's 2D overlays (dust, fade, flash): from here to the end of FinishFrame
+// nothing is depth-tested or depth-written (with FillSavings).
+void BeginOverlays();
 // The last call of every render callback: when the frame went into the texture puts it on the
 // screen (blurred while BlurEnabled), then draws the bars.
 void FinishFrame();

@@ -223,7 +223,8 @@ std::unique_ptr<TcvnObjectSet>& NewSet(std::unique_ptr<TcvnObjectSet>& Slot, con
 
 std::unique_ptr<TkreSprite> NewOverlay(std::int32_t Width, std::int32_t Height, BYTE Grey) {
     auto Sprite = std::make_unique<TkreSprite>(Engine->D3D.get());
-    Sprite->CreateTexture(Width, Height, D3DFMT_A8R8G8B8);
+    // One colour: a mip chain would repeat it in every level.
+    Sprite->CreateTexture(Width, Height, D3DFMT_A8R8G8B8, FillSavings ? 1 : D3DX_DEFAULT);
     Sprite->FillTexture(Grey, Grey, Grey);
     return Sprite;
 }

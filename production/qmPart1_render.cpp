@@ -107,9 +107,11 @@ void PartOneRender(std::uint32_t) {
     if (Step >= 90) DrawCrow();
     if (Step >= 91) DrawEndCredit();
     FlickerLight();
+    BeginOverlays();
     DrawFilmDust();
     if (FadeSprite->Alpha > 0) FadeSprite->Draw();
-    if (Step == 21) FlashSprite->Draw();
+    // At alpha 0 the flash changes no pixel: the sprite's alpha test drops all of it.
+    if (Step == 21 && (FlashSprite->Alpha > 0 || !FillSavings)) FlashSprite->Draw();
     // The screen quad and the bars are drawn without fog.
     Device()->SetRenderState(D3DRS_FOGENABLE, FALSE);
     FinishFrame();

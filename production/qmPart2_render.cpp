@@ -167,6 +167,7 @@ void PartTwoRender(std::uint32_t) {
     D.SetRenderState(D3DRS_FOGENABLE, FALSE);
     DrawCredits();
     FlickerLight();
+    BeginOverlays();
     DrawFilmDust();
     if (FadeSprite->Alpha > 0) FadeSprite->Draw();
     FinishFrame();

@@ -71,13 +71,13 @@ void TkreSprite::PictureSizeChanged(std::int32_t NewWidth, std::int32_t NewHeigh
     RotationCenter = D3DXVECTOR2(Width * Scale / 2.0f, Height * Scale / 2.0f);
 }
 
-void TkreSprite::CreateTexture(std::int32_t NewWidth, std::int32_t NewHeight, D3DFORMAT Format) {
+void TkreSprite::CreateTexture(std::int32_t NewWidth, std::int32_t NewHeight, D3DFORMAT Format,
+                               UINT MipLevels) {
     Texture = nullptr;
     // A negative size would wrap to a huge unsigned one; such a request fails like any other.
     if (!Device || NewWidth < 0 || NewHeight < 0 ||
         FAILED(D3DXCreateTexture(Device.Get(), static_cast<UINT>(NewWidth), static_cast<UINT>(NewHeight),
-                                 D3DX_DEFAULT, 0, Format, D3DPOOL_DEFAULT,
-                                 Texture.ReleaseAndGetAddressOf()))) {
+                                 MipLevels, 0, Format, D3DPOOL_DEFAULT, Texture.ReleaseAndGetAddressOf()))) {
         Texture = nullptr;
         SetError("Sprite load texture from file error.");
         return;

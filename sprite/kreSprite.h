@@ -7,6 +7,7 @@
 #include "d3d9/d3d9.h"
 #include "d3dx/d3dx9core.h"
 #include "d3dx/d3dx9math.h"
+#include "d3dx/d3dx9tex.h"
 #include "engine/kreClasses.h"
 
 #include <cstdint>
@@ -28,8 +29,11 @@ public:
     void SetY(float Value);
     void SetScale(float Value);
 
-    // A new, empty texture of that size and format, replacing any earlier one.
-    void CreateTexture(std::int32_t Width, std::int32_t Height, D3DFORMAT Format);
+    // A new, empty texture of that size and format, replacing any earlier one; a full mip chain
+    // unless MipLevels says otherwise (one level is enough for a texture filled with one colour,
+    // which every level would repeat).
+    void CreateTexture(std::int32_t Width, std::int32_t Height, D3DFORMAT Format,
+                       UINT MipLevels = D3DX_DEFAULT);
     // Every texel of the texture becomes the opaque colour (R, G, B).
     void FillTexture(BYTE R, BYTE G, BYTE B);
     // A texture from the picture file of Size bytes at Data; Width and Height become the
