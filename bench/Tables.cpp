@@ -176,10 +176,10 @@ std::string LiveCells(const Summary& Row, int Width, int Height) {
 std::string GoalCell(double GoalFps, const Summary& Row) {
     char text[32] = "";
     if (GoalFps > 0 && Row.Frames > 0)
-        std::snprintf(text, sizeof text, ">=%2.0f %-7s", GoalFps,
+        std::snprintf(text, sizeof text, ">=%2.0f %s", GoalFps,
                       Ratio(1000, Row.FrameMedian) >= GoalFps ? "met" : "NOT met");
     else if (GoalFps > 0)
-        std::snprintf(text, sizeof text, ">=%2.0f %-7s", GoalFps, "-");
+        std::snprintf(text, sizeof text, ">=%2.0f -", GoalFps);
     return text;
 }
 
@@ -188,19 +188,24 @@ std::string GoalCell(double GoalFps, const Summary& Row) {
 void PrintComparisonTable(std::FILE* Out, int Width, int Height, const std::vector<FrameTimes>& Before,
                           const std::vector<FrameTimes>& After, const std::vector<FrameTimes>& Live,
                           const std::vector<FrameTimes>& Floor) {
-    std::fprintf(Out, "%-19s | %-15s | %-22s | %-33s | %s\n", "", "before, full res", "after, full res",
+    std::fprintf(Out, "%-19s | %-15s | %-22s | %-33s | %s\n", "", "before full res", "after full res",
                  "live, dynamic resolution", "goals, fps at the median");
-    std::fprintf(Out, "%-19s | %7s %7s | %7s %7s %6s | %6s %6s %7s %10s | %-11s %-11s\n", "view", "median",
+    std::fprintf(Out, "%-19s | %7s %7s | %7s %7s %6s | %6s %6s %7s %10s | %-12s %s\n", "view", "median",
                  "p99", "median", "p99", "fps", "frames", "fps", "p99", "internal", "full res", "live");
     for (int v = 0; v < ViewCount; ++v) {
         const View view = static_cast<View>(v);
         const Summary after = Summarise(After, view);
         const Summary live = Summarise(Live, view);
         const ViewGoals goals = GoalsFor(Width, Height, view);
-        std::fprintf(Out, "%-19s | %s | %s | %s | %-11s %-11s\n", ViewName(view),
+        char goalCells[48];
+        std::snprintf(goalCells, sizeof goalCells, "%-12s %s",
+                      GoalCell(goals.FullResolutionFps, after).c_str(),
+                      GoalCell(goals.LiveFps, live).c_str());
+        std::string goalText = goalCells;
+        goalText.erase(goalText.find_last_not_of(' ') + 1);
+        std::fprintf(Out, "%-19s | %s | %s | %s | %s\n", ViewName(view),
                      FrameCells(Summarise(Before, view), false).c_str(), FrameCells(after, true).c_str(),
-                     LiveCells(live, Width, Height).c_str(), GoalCell(goals.FullResolutionFps, after).c_str(),
-                     GoalCell(goals.LiveFps, live).c_str());
+                     LiveCells(live, Width, Height).c_str(), goalText.c_str());
     }
     std::fprintf(Out, "%-19s | %s | %s | %s |\n", "whole show", FrameCells(Summarise(Before), false).c_str(),
                  FrameCells(Summarise(After), true).c_str(),
