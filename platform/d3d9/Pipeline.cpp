@@ -927,6 +927,7 @@ void Pipeline::Impl::ApplySamplers() {
         glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
     }
     SamplerDirty = 0;
+    DirtyFlags |= DirtyTextures; // a mip filter reaches levels the texture may not have made yet
 }
 
 void Pipeline::Impl::ApplyTextures() {
@@ -935,7 +936,8 @@ void Pipeline::Impl::ApplyTextures() {
         auto* texture = static_cast<Texture*>(static_cast<IDirect3DTexture9*>(Dev.Textures[i].Get()));
         // Before the name test: a new texture may reuse a deleted one's name still bound here.
         // Defining binds on the active unit and puts its binding back, so the shadow holds.
-        if (texture) texture->MakeDefined();
+        if (texture)
+            texture->MakeSampledDefined(Dev.State.SamplerStates[i][D3DSAMP_MIPFILTER] != D3DTEXF_NONE);
         if (!Shadow.UnitTextures[i].Update(texture ? texture->GlName() : 0)) continue;
         ActiveUnit(i);
         glBindTexture(GL_TEXTURE_2D, Shadow.UnitTextures[i].Value);

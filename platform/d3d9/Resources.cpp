@@ -82,19 +82,12 @@ HRESULT Texture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UIN
                               static_cast<GLint>(f->Swizzle[2]), static_cast<GLint>(f->Swizzle[3])};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     made->Levels.resize(levels);
-    made->UndefinedLevels = levels;
+    made->StaleLevels = levels;
     UINT w = width, h = height;
     for (UINT i = 0; i < levels; ++i) {
         Level& level = made->Levels[i];
         level.Width = w;
         level.Height = h;
-        // Storage only: most textures are written whole at once, so zeros uploaded here would be
-        // overwritten unseen. The level reads as transparent black all the same (MakeLevelDefined).
-        std::vector<std::uint8_t> fill;
-        if (NewStorageFill) fill.assign(static_cast<std::size_t>(w) * h * f->BytesPerPixel, *NewStorageFill);
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(f->InternalFormat),
-                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, f->PixelFormat, f->PixelType,
-                     fill.empty() ? nullptr : fill.data());
         level.LevelSurface = std::make_unique<Surface>(made.get(), core, made.get(), i, made->DescOf(level));
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
@@ -141,8 +134,10 @@ HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
 
 HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) {
     if (!lockedRect || levelIndex >= Levels.size()) return D3DERR_INVALIDCALL;
+    if (IsRenderTarget() || Levels[levelIndex].Locked) return D3DERR_INVALIDCALL;
+    // The lower levels come from the top level as it was: made before anything is written.
+    MakeLowerLevels();
     Level& level = Levels[levelIndex];
-    if (IsRenderTarget() || level.Locked) return D3DERR_INVALIDCALL;
     const INT pitch = static_cast<INT>(level.Width) * Format.BytesPerPixel;
     std::size_t offset = 0;
     if (rect) {
@@ -157,6 +152,8 @@ HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const REC
     // whole level, so a lock of part of it keeps its zeros elsewhere.
     if (level.Pixels.empty())
         level.Pixels.resize(static_cast<std::size_t>(level.Width) * level.Height * Format.BytesPerPixel);
+    else if (!level.HasStorage && !(flags & D3DLOCK_READONLY))
+        Upload(levelIndex, level.Pixels.data()); // GL reads what it held until the lock ends
     level.Locked = true;
     level.ReadOnly = (flags & D3DLOCK_READONLY) != 0;
     lockedRect->Pitch = pitch;
@@ -168,19 +165,37 @@ HRESULT Texture::UnlockRect(UINT levelIndex) {
     if (levelIndex >= Levels.size() || !Levels[levelIndex].Locked) return D3DERR_INVALIDCALL;
     Level& level = Levels[levelIndex];
     level.Locked = false;
-    if (!level.ReadOnly) Upload(levelIndex, level.Pixels.data());
+    // A level not in GL yet takes the CPU copy with it when GL first needs it.
+    if (!level.ReadOnly && level.HasStorage) Upload(levelIndex, level.Pixels.data());
     return D3D_OK;
 }
 
+void Texture::DeferLowerLevels(std::function<void(Texture&)> make) {
+    LowerLevelMaker = Levels.size() > 1 ? std::move(make) : nullptr;
+}
+
+void Texture::MakeLowerLevels() {
+    if (!LowerLevelMaker) return;
+    // Taken first: the maker's own locks must not call it again.
+    const std::function<void(Texture&)> make = std::move(LowerLevelMaker);
+    LowerLevelMaker = nullptr;
+    make(*this);
+}
+
 void Texture::MakeDefined() {
-    for (UINT i = 0; UndefinedLevels > 0 && i < Levels.size(); ++i)
+    for (UINT i = 0; StaleLevels > 0 && i < Levels.size(); ++i)
         MakeLevelDefined(i);
 }
 
 void Texture::MakeLevelDefined(UINT levelIndex) {
-    if (!Levels[levelIndex].Undefined) return;
+    if (Levels[levelIndex].HasStorage) return;
+    if (levelIndex > 0) MakeLowerLevels();
     const Level& level = Levels[levelIndex];
-    // Not the CPU copy: a level locked for writing but not yet unlocked still reads as zeros.
+    // A level locked for writing but not yet unlocked still reads as it was before the lock.
+    if (!level.Pixels.empty() && !level.Locked) {
+        Upload(levelIndex, level.Pixels.data());
+        return;
+    }
     const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(level.Width) * level.Height *
                                           Format.BytesPerPixel);
     Upload(levelIndex, zeros.data());
@@ -188,17 +203,30 @@ void Texture::MakeLevelDefined(UINT levelIndex) {
 
 void Texture::Upload(UINT levelIndex, const std::uint8_t* pixels) {
     Level& level = Levels[levelIndex];
-    if (level.Undefined) {
-        level.Undefined = false;
-        --UndefinedLevels;
-    }
     Core->MakeCurrent();
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, Name);
+    const auto width = static_cast<GLsizei>(level.Width), height = static_cast<GLsizei>(level.Height);
     // Row 0 of the data is v = 0 and stays GL row 0: textures are kept top-down (Device.h).
-    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), 0, 0, static_cast<GLsizei>(level.Width),
-                    static_cast<GLsizei>(level.Height), Format.PixelFormat, Format.PixelType, pixels);
+    if (level.HasStorage) {
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), 0, 0, width, height,
+                        Format.PixelFormat, Format.PixelType, pixels);
+    } else {
+        // New storage is made with the level's content in one call; under the test fill it is
+        // made with the fill first, as a driver might leave it, and then written.
+        std::vector<std::uint8_t> fill;
+        if (NewStorageFill)
+            fill.assign(static_cast<std::size_t>(width) * height * Format.BytesPerPixel, *NewStorageFill);
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), static_cast<GLint>(Format.InternalFormat),
+                     width, height, 0, Format.PixelFormat, Format.PixelType,
+                     fill.empty() ? pixels : fill.data());
+        if (!fill.empty())
+            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), 0, 0, width, height,
+                            Format.PixelFormat, Format.PixelType, pixels);
+        level.HasStorage = true;
+        --StaleLevels;
+    }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 

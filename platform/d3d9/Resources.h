@@ -8,6 +8,7 @@
 #include "d3d9/RefCounted.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,11 +78,24 @@ public:
 
     std::uint32_t GlName() const { return Name; }
     bool IsRenderTarget() const { return (Usage & D3DUSAGE_RENDERTARGET) != 0; }
-    // Levels start with undefined GL contents, so that creation uploads nothing; a level gets its
-    // transparent black only when something could see it before a lock writes it. Sampling
-    // calls MakeDefined, drawing into or reading a level MakeLevelDefined.
+    // A level gets its GL storage only when GL first needs it, holding what the level holds by
+    // then: the CPU copy a lock wrote, else transparent black. Until then creating and writing a
+    // texture costs no GL work, and a level nothing samples (the levels below the top one while
+    // the sampler has no mip filter) never costs any. Sampling calls MakeSampledDefined, drawing
+    // into or reading a level MakeLevelDefined. Once a level is in GL, Unlock uploads at once.
     void MakeDefined();
     void MakeLevelDefined(UINT level);
+    void MakeSampledDefined(bool mipmapped) {
+        if (StaleLevels == 0) return;
+        if (mipmapped)
+            MakeDefined();
+        else
+            MakeLevelDefined(0);
+    }
+    // The levels below the top one, to be made from it by `make` (which locks and writes them)
+    // when anything first needs one of them: sampling with a mip filter, a lock of any level, a
+    // draw into one. A lock of the top level makes them first, from what it held before.
+    void DeferLowerLevels(std::function<void(Texture&)> make);
 
 private:
     struct Level {
@@ -90,7 +104,7 @@ private:
         // Made at the first lock (zeros, as the level reads until written); never for render
         // targets, which cannot be locked.
         std::vector<std::uint8_t> Pixels;
-        bool Undefined = true; // GL storage holds no data yet; it must read as zeros
+        bool HasStorage = false; // GL storage made, holding the level's current content
         bool Locked = false;
         bool ReadOnly = false;
         std::unique_ptr<Surface> LevelSurface;
@@ -98,6 +112,7 @@ private:
 
     D3DSURFACE_DESC DescOf(const Level& level) const;
     void Upload(UINT level, const std::uint8_t* pixels);
+    void MakeLowerLevels();
 
     std::shared_ptr<DeviceCore> Core;
     const TextureFormat& Format;
@@ -105,7 +120,8 @@ private:
     D3DPOOL Pool;
     std::uint32_t Name = 0;
     std::vector<Level> Levels;
-    UINT UndefinedLevels = 0; // so that sampling a written texture costs one test
+    UINT StaleLevels = 0; // levels not in GL yet, so that sampling a texture in GL costs one test
+    std::function<void(Texture&)> LowerLevelMaker;
 };
 
 // A number no other GL buffer of the program has or had: GL names are reused, serials are not.

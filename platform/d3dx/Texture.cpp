@@ -1,11 +1,14 @@
 // D3DX's texture services over the device's textures: pictures are decoded (Picture.h), keyed,
-// written into level 0 in the texture's format, and the levels below are box-filtered from it.
+// written into level 0 in the texture's format, and the levels below are box-filtered from it
+// (when first needed, where the format allows).
 #include "d3d9/RefPtr.h"
+#include "d3d9/Resources.h"
 #include "d3dx/Picture.h"
 #include "d3dx/TexelFormat.h"
 #include "d3dx/d3dx9tex.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -71,14 +74,46 @@ HRESULT WriteLevel(IDirect3DTexture9* texture, UINT level, const std::vector<std
     return texture->UnlockRect(level);
 }
 
-// Level 0 from the pixels, every further level box-filtered from the one above.
+// Every level below the top one box-filtered from the one above, starting from pixels.
+HRESULT WriteLowerLevels(IDirect3DTexture9* texture, std::vector<std::uint32_t> pixels, UINT width,
+                         UINT height) {
+    const DWORD levels = texture->GetLevelCount();
+    for (DWORD level = 1; level < levels; ++level) {
+        pixels = d3dx::BoxFilterHalf(pixels, width, height, width, height);
+        if (HRESULT hr = WriteLevel(texture, level, pixels, width, height); FAILED(hr)) return hr;
+    }
+    return D3D_OK;
+}
+
+// The top level as the ARGB texels it was written from. Only for A8R8G8B8, whose bytes are
+// those texels, and X8R8G8B8, whose colour channels are: the box filter keeps channels apart,
+// so levels filtered from them encode to the same bytes.
+std::vector<std::uint32_t> ReadTopLevel(IDirect3DTexture9* texture, UINT width, UINT height) {
+    std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) return pixels;
+    for (UINT y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + std::size_t(y) * width,
+                    static_cast<const std::uint8_t*>(locked.pBits) + std::size_t(y) * locked.Pitch,
+                    std::size_t(width) * sizeof(std::uint32_t));
+    texture->UnlockRect(0);
+    return pixels;
+}
+
+// Level 0 from the pixels, every further level box-filtered from the one above. In the formats
+// whose top level gives back its texels, the levels below are made only when something first
+// needs them (most textures are never sampled with a mip filter), with the same bytes.
 HRESULT WriteAllLevels(IDirect3DTexture9* texture, std::vector<std::uint32_t> pixels, UINT width,
                        UINT height) {
-    const DWORD levels = texture->GetLevelCount();
-    for (DWORD level = 0; level < levels; ++level) {
-        if (HRESULT hr = WriteLevel(texture, level, pixels, width, height); FAILED(hr)) return hr;
-        if (level + 1 < levels) pixels = d3dx::BoxFilterHalf(pixels, width, height, width, height);
-    }
+    if (HRESULT hr = WriteLevel(texture, 0, pixels, width, height); FAILED(hr)) return hr;
+    if (texture->GetLevelCount() < 2) return D3D_OK;
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8)
+        return WriteLowerLevels(texture, std::move(pixels), width, height);
+    static_cast<d3d9::Texture*>(texture)->DeferLowerLevels([width, height](d3d9::Texture& made) {
+        WriteLowerLevels(&made, ReadTopLevel(&made, width, height), width, height);
+    });
     return D3D_OK;
 }
 
