@@ -150,14 +150,15 @@ HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const REC
     }
     // The copy starts as zeros, which is what the level holds until written; Unlock uploads the
     // whole level, so a lock of part of it keeps its zeros elsewhere.
-    if (level.Pixels.empty())
-        level.Pixels.resize(static_cast<std::size_t>(level.Width) * level.Height * Format.BytesPerPixel);
+    if (level.Words.empty())
+        level.Words.resize((static_cast<std::size_t>(level.Width) * level.Height * Format.BytesPerPixel + 3) /
+                           4);
     else if (!level.HasStorage && !(flags & D3DLOCK_READONLY))
-        Upload(levelIndex, level.Pixels.data()); // GL reads what it held until the lock ends
+        Upload(levelIndex, level.Bytes()); // GL reads what it held until the lock ends
     level.Locked = true;
     level.ReadOnly = (flags & D3DLOCK_READONLY) != 0;
     lockedRect->Pitch = pitch;
-    lockedRect->pBits = level.Pixels.data() + offset;
+    lockedRect->pBits = level.Bytes() + offset;
     return D3D_OK;
 }
 
@@ -166,7 +167,20 @@ HRESULT Texture::UnlockRect(UINT levelIndex) {
     Level& level = Levels[levelIndex];
     level.Locked = false;
     // A level not in GL yet takes the CPU copy with it when GL first needs it.
-    if (!level.ReadOnly && level.HasStorage) Upload(levelIndex, level.Pixels.data());
+    if (!level.ReadOnly && level.HasStorage) Upload(levelIndex, level.Bytes());
+    return D3D_OK;
+}
+
+HRESULT Texture::AdoptLevel(UINT levelIndex, std::vector<std::uint32_t>& texels) {
+    if (levelIndex >= Levels.size() || IsRenderTarget() || Format.BytesPerPixel != 4)
+        return D3DERR_INVALIDCALL;
+    Level& level = Levels[levelIndex];
+    if (level.Locked || texels.size() != static_cast<std::size_t>(level.Width) * level.Height)
+        return D3DERR_INVALIDCALL;
+    MakeLowerLevels();
+    level.Words = std::move(texels);
+    texels = {};
+    if (level.HasStorage) Upload(levelIndex, level.Bytes());
     return D3D_OK;
 }
 
@@ -192,8 +206,8 @@ void Texture::MakeLevelDefined(UINT levelIndex) {
     if (levelIndex > 0) MakeLowerLevels();
     const Level& level = Levels[levelIndex];
     // A level locked for writing but not yet unlocked still reads as it was before the lock.
-    if (!level.Pixels.empty() && !level.Locked) {
-        Upload(levelIndex, level.Pixels.data());
+    if (!level.Words.empty() && !level.Locked) {
+        Upload(levelIndex, level.Bytes());
         return;
     }
     const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(level.Width) * level.Height *

@@ -96,14 +96,20 @@ public:
     // when anything first needs one of them: sampling with a mip filter, a lock of any level, a
     // draw into one. A lock of the top level makes them first, from what it held before.
     void DeferLowerLevels(std::function<void(Texture&)> make);
+    // A level of a 4-byte format takes these texels (Width × Height, in the format's layout) as
+    // its content, as a lock writing all of it would, without copying them; texels is left empty.
+    HRESULT AdoptLevel(UINT level, std::vector<std::uint32_t>& texels);
 
 private:
     struct Level {
         UINT Width = 0;
         UINT Height = 0;
-        // Made at the first lock (zeros, as the level reads until written); never for render
-        // targets, which cannot be locked.
-        std::vector<std::uint8_t> Pixels;
+        // The CPU copy, made at the first lock (zeros, as the level reads until written); never
+        // for render targets, which cannot be locked. Held in words so that a whole level of
+        // 32-bit texels can be handed over without a copy (AdoptLevel).
+        std::vector<std::uint32_t> Words;
+        std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(Words.data()); }
+        const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(Words.data()); }
         bool HasStorage = false; // GL storage made, holding the level's current content
         bool Locked = false;
         bool ReadOnly = false;

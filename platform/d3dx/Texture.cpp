@@ -101,18 +101,25 @@ std::vector<std::uint32_t> ReadTopLevel(IDirect3DTexture9* texture, UINT width, 
 }
 
 // Level 0 from the pixels, every further level box-filtered from the one above. In the formats
-// whose top level gives back its texels, the levels below are made only when something first
-// needs them (most textures are never sampled with a mip filter), with the same bytes.
+// whose top level gives back its texels, the pixels become the top level without a copy, and
+// the levels below are made only when something first needs them (most textures are never
+// sampled with a mip filter), with the same bytes.
 HRESULT WriteAllLevels(IDirect3DTexture9* texture, std::vector<std::uint32_t> pixels, UINT width,
                        UINT height) {
-    if (HRESULT hr = WriteLevel(texture, 0, pixels, width, height); FAILED(hr)) return hr;
-    if (texture->GetLevelCount() < 2) return D3D_OK;
     D3DSURFACE_DESC desc{};
-    texture->GetLevelDesc(0, &desc);
-    if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8)
+    if (HRESULT hr = texture->GetLevelDesc(0, &desc); FAILED(hr)) return hr;
+    if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) {
+        if (HRESULT hr = WriteLevel(texture, 0, pixels, width, height); FAILED(hr)) return hr;
         return WriteLowerLevels(texture, std::move(pixels), width, height);
-    static_cast<d3d9::Texture*>(texture)->DeferLowerLevels([width, height](d3d9::Texture& made) {
-        WriteLowerLevels(&made, ReadTopLevel(&made, width, height), width, height);
+    }
+    if (desc.Width != width || desc.Height != height) return D3DERR_INVALIDCALL;
+    if (desc.Format == D3DFMT_X8R8G8B8)
+        for (std::uint32_t& texel : pixels)
+            texel |= 0xFF000000u;
+    auto* made = static_cast<d3d9::Texture*>(texture);
+    if (HRESULT hr = made->AdoptLevel(0, pixels); FAILED(hr)) return hr;
+    made->DeferLowerLevels([width, height](d3d9::Texture& deferred) {
+        WriteLowerLevels(&deferred, ReadTopLevel(&deferred, width, height), width, height);
     });
     return D3D_OK;
 }
