@@ -48,6 +48,9 @@ public:
     D3DCAPS9 Caps{};
     bool TwoSidedStencil = false;
     float Aspect = 0.0f;
+    // Pixels of the current render target per screen pixel: below 1 while the scene is drawn at
+    // a lower internal resolution, so that overlays placed in screen pixels land scaled with it.
+    float TargetScale = 1.0f;
 
     D3DXVECTOR3 CameraTarget;
     D3DXVECTOR3 CameraPosition;

@@ -73,6 +73,7 @@ const std::map<std::string, Flag>& Flags() {
         {"--no-postprocess", [](TCommandLine& l) { l.NoPostProcess = true; }},
         {"--no-setup", [](TCommandLine& l) { l.NoSetup = true; }},
         {"--headless", [](TCommandLine& l) { l.Headless = true; }},
+        {"--full-resolution", [](TCommandLine& l) { l.FullResolution = true; }},
     };
     return flags;
 }
@@ -182,6 +183,10 @@ Other options:
                           comes before it is run ahead without being drawn
   --dump-scene FILE       build everything, write the scene as JSON, exit
   --trace FILE            write one line per timeline step change
+  --full-resolution       on a software renderer, keep drawing the scene at the
+                          full resolution when frames run late (by default the
+                          live show lowers it then and raises it again when
+                          there is time; captures always use the full one)
   -h, --help              this text
   --version               the program's version
 )";

@@ -36,6 +36,8 @@ struct TCommandLine {
     std::optional<double> Start;
     std::string DumpScene;
     std::string Trace;
+    // The live show on a software renderer keeps its full resolution even when frames run late.
+    bool FullResolution = false;
 
     bool operator==(const TCommandLine&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "production/DynamicResolution.h"
 
+#include "engine/kreD3D.h"
+#include "engine/kreEngine.h"
 #include "win32/Platform.h"
 
 #include <algorithm>
@@ -127,6 +129,14 @@ bool StartDynamicResolution(const std::string& RendererName) {
                      RendererName.c_str());
     }
     return Active;
+}
+
+bool StartDynamicResolution() {
+    D3DADAPTER_IDENTIFIER9 Identifier{};
+    IDirect3D9* Direct3D = Engine && Engine->D3D ? Engine->D3D->Direct3D.Get() : nullptr;
+    if (!Direct3D || FAILED(Direct3D->GetAdapterIdentifier(0, 0, &Identifier)))
+        return StartDynamicResolution("");
+    return StartDynamicResolution(std::string(Identifier.Description));
 }
 
 bool DynamicResolutionActive() {

@@ -64,6 +64,8 @@ bool DynamicResolutionWanted();
 // scaling becomes active when it is wanted, the clock is the real one and the renderer is a
 // software one, and then one line on stderr says so. Answers whether it is active.
 bool StartDynamicResolution(const std::string& RendererName);
+// The same with the name the engine's adapter reports.
+bool StartDynamicResolution();
 bool DynamicResolutionActive();
 
 // Whether a renderer's name is that of a software rasteriser (Mesa's llvmpipe or softpipe,

@@ -6,6 +6,7 @@
 #include "engine/kreEngine.h"
 #include "engine/kreGlobals.h"
 #include "production/CatchUp.h"
+#include "production/DynamicResolution.h"
 #include "production/qmGlobals.h"
 #include "production/qmPart1.h"
 #include "production/qmPart2.h"
@@ -204,6 +205,7 @@ int RunQuenmere() {
         Engine->ShowFPS = HasSwitch("SHOWFPS");
         if (Engine->Success) {
             LoadAll();
+            StartDynamicResolution(); // on a software renderer, when this run may scale
             Engine->Run();
         } else {
             error = Engine->ErrorText;

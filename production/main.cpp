@@ -3,6 +3,7 @@
 #include "production/Capture.h"
 #include "production/CatchUp.h"
 #include "production/CommandLine.h"
+#include "production/DynamicResolution.h"
 #include "production/Quenmere.h"
 #include "production/SceneDump.h"
 #include "production/Trace.h"
@@ -185,6 +186,9 @@ int main(int argc, char** argv) {
     }
 
     if (line.Headless) platform::SetAudioOutput(platform::AudioOutput::Deviceless); // paced by the real clock
+    // The live show, also --headless, may draw its scene at a lower resolution on a software
+    // renderer while frames run late.
+    SetDynamicResolution(!line.FullResolution);
     SetShowStart(startMs);
     if (!EnterDataFolder(*dataFolder)) return 1;
 

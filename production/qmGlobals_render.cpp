@@ -3,6 +3,7 @@
 #include "engine/kreD3D.h"
 #include "engine/kreEngine.h"
 #include "models/kreModells.h"
+#include "production/DynamicResolution.h"
 #include "production/qmGlobals.h"
 #include "production/qmSetup.h"
 
@@ -18,6 +19,7 @@ bool BlurEnabled = true;
 std::uint32_t BarFrames = 0;
 bool FillSavings = true;
 std::unique_ptr<TkreSprite> BarSprite;
+std::vector<TScaledRenderTexture> ScaledRenderTextures;
 
 namespace {
 
@@ -25,9 +27,34 @@ IDirect3DDevice9* Device() {
     return Engine->D3D->Device.Get();
 }
 
-// Whether this frame's drawing went into RenderTexture. When the switch failed the picture is
-// on the back buffer already, and putting the texture over it would hide it.
+// Whether this frame's drawing went into a render texture. When the switch failed the picture
+// is on the back buffer already, and putting the texture over it would hide it.
 bool DrawingIntoTexture = false;
+
+// The scale this frame's scene is drawn at, and the texture it is drawn into: RenderTexture at
+// the full resolution, else the scale's own.
+float FrameScale = 1.0f;
+IDirect3DTexture9* SceneTexture = nullptr;
+
+// The render texture of a lower internal resolution, made the first time the scale is used and
+// kept: switching scales re-creates nothing. Each has exactly the picture's size, so that the
+// screen quad's filtering and the blur's taps, which stop at the texture's edges, read nothing
+// but the scene.
+IDirect3DTexture9* ScaledRenderTexture(float Scale) {
+    const std::int32_t Width = ScaledSize(Engine->D3D->Width, Scale);
+    const std::int32_t Height = ScaledSize(Engine->D3D->Height, Scale);
+    for (const TScaledRenderTexture& Scaled : ScaledRenderTextures)
+        if (Scaled.Width == Width && Scaled.Height == Height) return Scaled.Texture.Get();
+    D3DSURFACE_DESC BackBuffer{};
+    Engine->D3D->GetBackBufferDesc(BackBuffer);
+    TScaledRenderTexture Scaled{Width, Height, nullptr};
+    if (FAILED(Device()->CreateTexture(static_cast<UINT>(Width), static_cast<UINT>(Height), 1,
+                                       D3DUSAGE_RENDERTARGET, BackBuffer.Format, D3DPOOL_DEFAULT,
+                                       Scaled.Texture.ReleaseAndGetAddressOf(), nullptr)))
+        return nullptr;
+    ScaledRenderTextures.push_back(std::move(Scaled));
+    return ScaledRenderTextures.back().Texture.Get();
+}
 
 } // namespace
 
@@ -72,20 +99,27 @@ void SetBlurLevel(float Level) {
 }
 
 void BeginRenderToTexture() {
-    // On any failure the frame is simply drawn on the back buffer.
+    // On any failure the frame is simply drawn on the back buffer, at the full resolution.
     DrawingIntoTexture = false;
+    SceneTexture = FrameScale < 1.0f ? ScaledRenderTexture(FrameScale) : RenderTexture.Get();
     if (FAILED(Device()->GetRenderTarget(0, SavedBackBuffer.ReleaseAndGetAddressOf()))) return;
-    if (!RenderTexture || FAILED(RenderTexture->GetSurfaceLevel(0, RenderSurface.ReleaseAndGetAddressOf())))
+    if (!SceneTexture || FAILED(SceneTexture->GetSurfaceLevel(0, RenderSurface.ReleaseAndGetAddressOf())))
         return;
     DrawingIntoTexture = SUCCEEDED(Device()->SetRenderTarget(0, RenderSurface.Get()));
+    // Overlays placed in screen pixels land scaled with the scene.
+    if (DrawingIntoTexture) Engine->D3D->TargetScale = FrameScale;
 }
 
 void RestoreBackBuffer() {
     Device()->SetRenderTarget(0, SavedBackBuffer.Get());
+    Engine->D3D->TargetScale = 1.0f;
 }
 
 void DrawScreenQuad() {
-    Device()->SetTexture(0, RenderTexture.Get());
+    // The quad's texture coordinates are fractions of the texture: a scaled texture holds the
+    // whole picture, stretched back to the window's size.
+    Device()->SetTexture(0, SceneTexture ? SceneTexture : RenderTexture.Get());
+
     Device()->SetFVF(ScreenVertexFVF);
     Device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ScreenQuad.data(), sizeof(TScreenVertex));
@@ -134,8 +168,11 @@ void PrepareFrame() {
     if (ShadowVolume && ShadowVolume->Enabled) Flags |= D3DCLEAR_STENCIL;
     Device()->Clear(0, nullptr, Flags, 0, 1.0f, 0);
     Engine->D3D->UpdateView();
-    if (PostProcess)
-        BeginRenderToTexture(); // the scene goes into RenderTexture, with the back buffer's depth
+    // Without post-processing a scene drawn at a lower resolution goes through a render texture
+    // too, put on the screen by the quad without the blur.
+    FrameScale = NextFrameScale(Engine->FrameTime, Engine->GameTime);
+    if (PostProcess || FrameScale < 1.0f)
+        BeginRenderToTexture(); // the scene goes into the render texture, with the back buffer's depth
     // SetRenderTarget reset the rectangle: again for the target the scene goes into.
     BoundToPicture();
 }
@@ -155,13 +192,17 @@ void FinishFrame() {
     BeginOverlays();
     // The bars and the frame-rate text lie outside the picture's rows.
     if (FillSavings) Device()->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
-    if (PostProcess && DrawingIntoTexture) {
+    if (DrawingIntoTexture) {
         RestoreBackBuffer();
-        if (BlurEnabled) SetBlurLevel(BlurLevel); // otherwise no shader: the quad copies the picture sharp
+        // The blur's reach is in texels: a picture at a lower resolution blurs over fewer of them,
+        // the same distance on the screen. Without the blur no shader: the quad copies the picture.
+        if (PostProcess && BlurEnabled) SetBlurLevel(BlurLevel * FrameScale);
         DrawScreenQuad();
         Device()->SetPixelShader(nullptr);
     }
     DrawingIntoTexture = false;
+    SceneTexture = nullptr;
+    FrameScale = 1.0f;
     ++BarFrames;
     // The bars every frame, also with post-processing where the picture never reaches them: the
     // frame-rate text is drawn over the top bar after the frame, and only a bar drawn again
@@ -182,4 +223,5 @@ void ReleaseRenderTarget() {
     BlurConstants = nullptr;
     BlurShader = nullptr;
     RenderTexture = nullptr;
+    ScaledRenderTextures.clear();
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // A pre-transformed vertex of the screen quad: screen pixels and texture coordinates.
 struct TScreenVertex {
@@ -43,6 +44,14 @@ extern std::unique_ptr<TkreSprite> BarSprite;
 // turn them off to show it.
 extern bool FillSavings;
 
+// A render texture of a lower internal resolution (DynamicResolution.h), made the first time
+// the show draws at it.
+struct TScaledRenderTexture {
+    std::int32_t Width = 0, Height = 0;
+    RefPtr<IDirect3DTexture9> Texture;
+};
+extern std::vector<TScaledRenderTexture> ScaledRenderTextures;
+
 // Start-up, while the archive is open: compiles "pshBlur" (function "BlurShader", "ps_2_0").
 void LoadBlurShader();
 // Start-up, after the archive is closed: the render texture and the screen quad.
@@ -54,7 +63,8 @@ void RestoreBackBuffer();
 void DrawScreenQuad();
 
 // The first call of every render callback: clears depth (and stencil with shadows), sets the
-// view, and with post-processing sends the drawing into RenderTexture.
+// view, and with post-processing sends the drawing into RenderTexture, or into the render
+// texture of the internal resolution when the live show draws at a lower one.
 void PrepareFrame();
 // Before a render callback's 2D overlays (dust, fade, flash): from here to the end of FinishFrame
 // nothing is depth-tested or depth-written (with FillSavings).
@@ -64,5 +74,5 @@ void BeginOverlays();
 void FinishFrame();
 
 // Shutdown, before the engine and its device go: SavedBackBuffer, RenderSurface, BlurConstants,
-// BlurShader, then RenderTexture.
+// BlurShader, then RenderTexture and the textures of lower resolutions.
 void ReleaseRenderTarget();

@@ -113,9 +113,18 @@ void TkreSprite::Draw() {
     // A sprite whose D3DX object could not be created has nothing to draw with.
     if (!Visible || !Sprite) return;
     const D3DXVECTOR3 At(X, Y, 0.0f);
+    const float ToTarget = D3D ? D3D->TargetScale : 1.0f;
     Sprite->Begin(SpriteFlags);
+    if (ToTarget != 1.0f) {
+        D3DXMATRIX Scaling;
+        Sprite->SetTransform(D3DXMatrixScaling(&Scaling, ToTarget, ToTarget, 1.0f));
+    }
     Sprite->Draw(Texture.Get(), &SourceRect, nullptr, &At, DrawColor);
     Sprite->End();
+    if (ToTarget != 1.0f) {
+        D3DXMATRIX Identity;
+        Sprite->SetTransform(D3DXMatrixIdentity(&Identity)); // the next Draw at full size is untransformed
+    }
 }
 
 void TkreSprite::DrawTransformed() {
@@ -123,6 +132,10 @@ void TkreSprite::DrawTransformed() {
     D3DXMATRIX Matrix;
     D3DXMatrixTransformation2D(&Matrix, &ScalingCenter, 0.0f, &ScaleVector, &RotationCenter, Rotation,
                                &Position);
+    if (const float ToTarget = D3D ? D3D->TargetScale : 1.0f; ToTarget != 1.0f) {
+        D3DXMATRIX Scaling;
+        D3DXMatrixMultiply(&Matrix, &Matrix, D3DXMatrixScaling(&Scaling, ToTarget, ToTarget, 1.0f));
+    }
     Sprite->Begin(SpriteFlags);
     Sprite->SetTransform(&Matrix);
     Sprite->Draw(Texture.Get(), &SourceRect, nullptr, nullptr, DrawColor);

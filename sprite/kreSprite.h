@@ -40,6 +40,8 @@ public:
     // picture's own size, which the texture may exceed.
     void LoadTextureFromMemory(const void* Data, std::int32_t Size, D3DCOLOR ColorKey, D3DFORMAT Format);
 
+    // Both draw in screen pixels, scaled by the device wrapper's TargetScale when the render
+    // target is of a lower resolution than the screen.
     // Untransformed, top-left corner at (X, Y). Nothing while not Visible.
     void Draw();
     // Scaled about the top-left corner, turned by Rotation about the centre of the scaled

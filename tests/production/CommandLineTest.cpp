@@ -36,6 +36,8 @@ TEST(CommandLine, LongOptionsSetTheirChoices) {
     EXPECT_EQ(Parse({"--fullscreen"}).FullScreen, true);
     EXPECT_EQ(Parse({"--shadows", "--hires"}).HiResTextures, true);
     EXPECT_TRUE(Parse({"--no-setup"}).NoSetup);
+    EXPECT_TRUE(Parse({"--headless", "--full-resolution"}).FullResolution);
+    EXPECT_FALSE(Parse({"--headless"}).FullResolution);
 }
 
 TEST(CommandLine, AnOptionsValueNeverTurnsASwitchOn) {
@@ -58,6 +60,7 @@ TEST(CommandLine, MistakesNameTheOption) {
         {{"--data="}, "--data: needs a value"},
         {{"--bogus"}, "--bogus: unknown option"},
         {{"--windowed=yes"}, "--windowed: takes no value"},
+        {{"--full-resolution=1"}, "--full-resolution: takes no value"},
         {{"--capture", "x", "--fps", "0"}, "--fps"},
         {{"--capture", "x", "--fps", "sixty"}, "--fps"},
         {{"--fps", "30"}, "--fps: only with --capture"},
@@ -97,7 +100,7 @@ TEST(CommandLine, UsageDescribesEveryOption) {
          {"SHOWFPS",      "NOVSYNC",    "DEBUG",     "--windowed", "--fullscreen",     "--size",
           "--no-vsync",   "--shadows",  "--hires",   "--lowres",   "--no-postprocess", "--no-setup",
           "--data",       "--headless", "--capture", "--fps",      "--frames",         "--start",
-          "--dump-scene", "--trace",    "--help",    "--version"})
+          "--dump-scene", "--trace",    "--help",    "--version",  "--full-resolution"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
