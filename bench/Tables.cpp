@@ -197,15 +197,15 @@ void PrintComparisonTable(std::FILE* Out, int Width, int Height, const std::vect
         const Summary after = Summarise(After, view);
         const Summary live = Summarise(Live, view);
         const ViewGoals goals = GoalsFor(Width, Height, view);
-        char goalCells[48];
-        std::snprintf(goalCells, sizeof goalCells, "%-12s %s",
+        char row[256];
+        std::snprintf(row, sizeof row, "%-19s | %s | %s | %s | %-12s %s", ViewName(view),
+                      FrameCells(Summarise(Before, view), false).c_str(), FrameCells(after, true).c_str(),
+                      LiveCells(live, Width, Height).c_str(),
                       GoalCell(goals.FullResolutionFps, after).c_str(),
                       GoalCell(goals.LiveFps, live).c_str());
-        std::string goalText = goalCells;
-        goalText.erase(goalText.find_last_not_of(' ') + 1);
-        std::fprintf(Out, "%-19s | %s | %s | %s | %s\n", ViewName(view),
-                     FrameCells(Summarise(Before, view), false).c_str(), FrameCells(after, true).c_str(),
-                     LiveCells(live, Width, Height).c_str(), goalText.c_str());
+        std::string text = row;
+        text.erase(text.find_last_not_of(' ') + 1);
+        std::fprintf(Out, "%s\n", text.c_str());
     }
     std::fprintf(Out, "%-19s | %s | %s | %s |\n", "whole show", FrameCells(Summarise(Before), false).c_str(),
                  FrameCells(Summarise(After), true).c_str(),

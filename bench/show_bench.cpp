@@ -356,7 +356,7 @@ std::vector<FrameTimes> MeasureLive(const Options& Options, const Build& Build, 
 // What one size measured.
 struct SizeResult {
     Size Measured;
-    std::vector<FrameTimes> Before, After, Live;
+    std::vector<FrameTimes> Before, After, Live, Floor;
 };
 
 std::string Fixed(double Value, int Decimals) {
@@ -488,9 +488,9 @@ int main(int argc, char** argv) {
         SizeResult result;
         result.Measured = size;
         result.After = TimesOf(show.Frames);
+        if (floor.Ok) result.Floor = TimesOf(floor.Frames);
         const std::vector<FrameTimes>& showTimes = result.After;
-        const std::vector<FrameTimes> floorTimes =
-            floor.Ok ? TimesOf(floor.Frames) : std::vector<FrameTimes>{};
+        const std::vector<FrameTimes>& floorTimes = result.Floor;
         const Summary whole = Summarise(showTimes);
         std::printf(
             "\n== %dx%d: %lld frames, %.2f s of show (%s) rendered in %.1f s: %.2f frames/s, %.3fx real "
@@ -531,13 +531,6 @@ int main(int argc, char** argv) {
             }
         }
         if (live) result.Live = MeasureLive(options, after, size);
-        std::printf(
-            "-- %dx%d side by side: frame times in ms at full resolution before and after (fps = 1000 / "
-            "median), the live show's frame rate at the median, its 99th percentile frame and the "
-            "internal resolution at the median\n",
-            size.Width, size.Height);
-        PrintComparisonTable(stdout, size.Width, size.Height, result.Before, result.After, result.Live,
-                             floorTimes);
         std::fflush(stdout);
         if (size.Width == 1280 && size.Height == 720) {
             worstP99Fps = 1e9;
@@ -568,6 +561,30 @@ int main(int argc, char** argv) {
             mp4RealTime.emplace_back(now,
                                      before ? PrintMp4(*before, " before", size, options.Mp4Seconds) : -1);
         }
+
+    std::printf("\n== side by side: frame times in ms at full resolution before%s and after (fps = 1000 / "
+                "median), the live show's frame rate at the median, its 99th percentile frame and the "
+                "internal resolution at the median of its frames\n",
+                before ? "" : " (not measured: no --before)");
+    for (const SizeResult& result : results) {
+        std::printf("-- %dx%d\n", result.Measured.Width, result.Measured.Height);
+        PrintComparisonTable(stdout, result.Measured.Width, result.Measured.Height, result.Before,
+                             result.After, result.Live, result.Floor);
+    }
+    if (startupMs >= 0) {
+        std::printf("start-up at %dx%d to the first frame, median: %.1f ms", startupSize.Width,
+                    startupSize.Height, startupMs);
+        if (startupBeforeMs >= 0) std::printf("; before %.1f ms", startupBeforeMs);
+        std::printf("\n");
+    }
+    for (std::size_t i = 0; i < mp4RealTime.size(); ++i) {
+        const auto [now, then] = mp4RealTime[i];
+        if (now < 0) continue;
+        std::printf("capture to .mp4 at %dx%d, 60 fps: %.3fx real time", Mp4Sizes[i].Width,
+                    Mp4Sizes[i].Height, now);
+        if (then >= 0) std::printf("; before %.3fx", then);
+        std::printf("\n");
+    }
 
     std::printf("\ngoals (every option on):\n");
     for (const SizeResult& result : results) {
