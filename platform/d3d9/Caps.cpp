@@ -5,6 +5,8 @@
 
 #include <epoxy/gl.h>
 
+#include <optional>
+
 namespace d3d9 {
 namespace {
 
@@ -42,8 +44,17 @@ bool DepthFormatWorks(D3DFORMAT format) {
 } // namespace
 
 bool ProbeAdapter(AdapterInfo& info, std::string& error) {
+    // The adapter does not change while the program runs: probed once, for the setup's checks
+    // and the device alike.
+    static std::optional<AdapterInfo> probed;
+    if (probed) {
+        info = *probed;
+        return true;
+    }
     std::shared_ptr<GlContext> context = GlContext::CreateSurfaceless(error);
     if (!context) return false;
+    // The probe leaves GL's state as it found it, so its context can serve the next device.
+    context->KeepForReuse();
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     info.Caps = BuildCaps(maxTexture);
@@ -59,6 +70,7 @@ bool ProbeAdapter(AdapterInfo& info, std::string& error) {
     for (D3DFORMAT format :
          {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D32, D3DFMT_D16_LOCKABLE, D3DFMT_D32F_LOCKABLE})
         if (DepthFormatWorks(format)) info.DepthFormats.push_back(format);
+    probed = info;
     return true;
 }
 

@@ -9,6 +9,10 @@ namespace {
 
 GlContext* Current = nullptr;
 
+// A surfaceless context kept for reuse (GlContext::KeepForReuse). Like the display it is a
+// handle only, never destroyed at exit; a window context, which the show uses instead, ends it.
+EGLContext SpareContext = EGL_NO_CONTEXT;
+
 // The surfaceless display is initialised once and kept: terminating it would end every context
 // made on it, and contexts come and go with devices and the capability probe.
 EGLDisplay SurfacelessDisplay(std::string& error) {
@@ -50,7 +54,10 @@ std::shared_ptr<GlContext> GlContext::CreateSurfaceless(std::string& error) {
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                  EGL_NONE};
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    EGLContext context = SpareContext;
+    SpareContext = EGL_NO_CONTEXT;
+    if (context == EGL_NO_CONTEXT)
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) {
         error = "no OpenGL 3.3 core context from EGL";
         return nullptr;
@@ -66,6 +73,11 @@ std::shared_ptr<GlContext> GlContext::CreateSurfaceless(std::string& error) {
 }
 
 std::shared_ptr<GlContext> GlContext::CreateForWindow(SDL_Window* window, std::string& error) {
+    if (SpareContext != EGL_NO_CONTEXT) {
+        std::string ignored;
+        eglDestroyContext(SurfacelessDisplay(ignored), SpareContext);
+        SpareContext = EGL_NO_CONTEXT;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -96,7 +108,10 @@ GlContext::~GlContext() {
         EGLDisplay display = SurfacelessDisplay(ignored);
         if (eglGetCurrentContext() == static_cast<EGLContext>(EglContext))
             eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(display, static_cast<EGLContext>(EglContext));
+        if (Reusable && SpareContext == EGL_NO_CONTEXT)
+            SpareContext = static_cast<EGLContext>(EglContext);
+        else
+            eglDestroyContext(display, static_cast<EGLContext>(EglContext));
     }
 }
 

@@ -29,12 +29,17 @@ public:
     void DrawableSize(int& width, int& height) const;
     void SetSwapInterval(int interval);
     void SwapWindow();
+    // For a surfaceless context whose GL state is still the default one when it ends: instead of
+    // being destroyed it serves the next CreateSurfaceless (the adapter probe's context becomes
+    // the device's; making a context costs more than reusing one).
+    void KeepForReuse() { Reusable = true; }
 
 private:
     SDL_Window* SdlWindow = nullptr;
     void* SdlContext = nullptr; // SDL_GLContext
     void* EglContext = nullptr; // EGLContext
     int SwapInterval = -1;
+    bool Reusable = false;
 };
 
 } // namespace d3d9
