@@ -162,19 +162,23 @@ void EndOverlays() {
 } // namespace
 
 void PrepareFrame() {
-    // The back buffer is the target here; the colour is left to the render callbacks.
-    BoundToPicture(); // the clears too
-    DWORD Flags = D3DCLEAR_ZBUFFER;
-    if (ShadowVolume && ShadowVolume->Enabled) Flags |= D3DCLEAR_STENCIL;
-    Device()->Clear(0, nullptr, Flags, 0, 1.0f, 0);
-    Engine->D3D->UpdateView();
     // Without post-processing a scene drawn at a lower resolution goes through a render texture
     // too, put on the screen by the quad without the blur.
     FrameScale = NextFrameScale(Engine->FrameTime, Engine->GameTime);
-    if (PostProcess || FrameScale < 1.0f)
+    const bool Scaled = FrameScale < 1.0f;
+    DWORD Flags = D3DCLEAR_ZBUFFER;
+    if (ShadowVolume && ShadowVolume->Enabled) Flags |= D3DCLEAR_STENCIL;
+    // The back buffer is the target here; the colour is left to the render callbacks.
+    BoundToPicture(); // the clears too
+    if (!Scaled) Device()->Clear(0, nullptr, Flags, 0, 1.0f, 0);
+    Engine->D3D->UpdateView();
+    if (PostProcess || Scaled)
         BeginRenderToTexture(); // the scene goes into the render texture, with the back buffer's depth
     // SetRenderTarget reset the rectangle: again for the target the scene goes into.
     BoundToPicture();
+    // A smaller target uses the top-left corner of the depth and stencil buffer, whose rows the
+    // back buffer's bounds may leave out: cleared through its own viewport and bounds instead.
+    if (Scaled) Device()->Clear(0, nullptr, Flags, 0, 1.0f, 0);
 }
 
 void BeginOverlays() {

@@ -16,8 +16,6 @@ using namespace spritetest;
 
 namespace {
 
-constexpr int Width = 160, Height = 120, Bar = Height / 8;
-
 struct TColourVertex {
     float X, Y, Z;
     D3DCOLOR Colour;
@@ -25,6 +23,8 @@ struct TColourVertex {
 
 class DynamicResolutionFrame : public ShowDeviceFixture {
 protected:
+    int Width = 160, Height = 120, Bar = 15;
+
     void SetUp() override {
         ShowDeviceFixture::SetUp();
         CreateEngine(Width, Height);
@@ -66,8 +66,9 @@ protected:
     }
 
     // A frame as a render callback draws it, 100 ms after the one before (late for a live show):
-    // the fog colour cleared, then either the overlay or a magenta square in 3D about the middle.
-    Frame Render(bool With3D) {
+    // the fog colour cleared, then either the overlay or a square in 3D about the middle (2 units
+    // a side's half, magenta, 10 units from the eye unless told otherwise).
+    Frame Render(bool With3D, float Depth = 0.0f, D3DCOLOR SquareColour = 0xFFFF00FF, float Size = 2.0f) {
         platform::AdvanceClock(100);
         Engine->UpdateTiming();
         Device()->BeginScene();
@@ -80,9 +81,11 @@ protected:
             Device()->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
             D3DXMATRIX World;
             Device()->SetTransform(D3DTS_WORLD, D3DXMatrixIdentity(&World));
-            const D3DCOLOR Magenta = 0xFFFF00FF;
-            const TColourVertex Square[4] = {
-                {-2, 2, 0, Magenta}, {2, 2, 0, Magenta}, {-2, -2, 0, Magenta}, {2, -2, 0, Magenta}};
+            const float Z = Depth;
+            const TColourVertex Square[4] = {{-Size, Size, Z, SquareColour},
+                                             {Size, Size, Z, SquareColour},
+                                             {-Size, -Size, Z, SquareColour},
+                                             {Size, -Size, Z, SquareColour}};
             Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, Square, sizeof(TColourVertex));
         } else {
             Overlay->Draw();
@@ -94,7 +97,7 @@ protected:
     }
 
     // Pixels of the picture between the bars that differ by more than Tolerance in a channel.
-    static int Differing(const Frame& A, const Frame& B, int Tolerance) {
+    int Differing(const Frame& A, const Frame& B, int Tolerance) {
         int Count = 0;
         for (int Y = Bar; Y < Height - Bar; ++Y)
             for (int X = 0; X < Width; ++X)
@@ -103,7 +106,7 @@ protected:
     }
 
     // The magenta square's rows and columns: left, top, right, bottom (inclusive).
-    static std::array<int, 4> SquareBounds(const Frame& F) {
+    std::array<int, 4> SquareBounds(const Frame& F) {
         std::array<int, 4> Bounds{Width, Height, -1, -1};
         for (int Y = 0; Y < Height; ++Y)
             for (int X = 0; X < Width; ++X)
@@ -114,7 +117,7 @@ protected:
         return Bounds;
     }
 
-    static void ExpectBarsBlack(const Frame& F) {
+    void ExpectBarsBlack(const Frame& F) {
         for (int X : {0, Width / 2, Width - 1})
             for (int Y : {0, Bar - 1, Height - Bar + 1, Height - 1})
                 EXPECT_EQ(F.At(X, Y), Black) << X << ", " << Y;
@@ -193,6 +196,30 @@ TEST_F(DynamicResolutionFrame, OnTheVirtualClockFramesKeepTheFullResolution) {
     EXPECT_FLOAT_EQ(InternalScale(), 1.0f);
     EXPECT_TRUE(ScaledRenderTextures.empty());
     EXPECT_TRUE(Last == Before);
+}
+
+// A larger screen, where the rows the screen's depth clear leaves out (the bars but a margin)
+// reach into the picture of a half-size target.
+class DynamicResolutionLargeFrame : public DynamicResolutionFrame {
+protected:
+    DynamicResolutionLargeFrame() {
+        Width = 320;
+        Height = 240;
+        Bar = 30;
+    }
+};
+
+// Each frame at a lower resolution starts with the depth (and stencil) of its own target
+// cleared: a far square drawn after a near one in the frame before shows in every row.
+TEST_F(DynamicResolutionLargeFrame, EachScaledFrameStartsWithItsDepthCleared) {
+    PostProcess = true;
+    BlurEnabled = false;
+    ForceInternalScale(0.5f);
+    Render(true, -8.0f, 0xFFFF00FF, 3.0f); // near: covers the whole picture
+    const Frame Far = Render(true, 5.0f, 0xFF00FFFF, 30.0f);
+    for (int Y = Bar; Y < Height - Bar; Y += 4)
+        for (int X : {2, Width / 2, Width - 3})
+            ASSERT_TRUE(Near(Far.At(X, Y), Rgb{0, 255, 255}, 8)) << X << ", " << Y << ": " << Far.At(X, Y);
 }
 
 } // namespace
