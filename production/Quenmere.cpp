@@ -7,6 +7,7 @@
 #include "engine/kreGlobals.h"
 #include "production/CatchUp.h"
 #include "production/DynamicResolution.h"
+#include "production/LoadProgress.h"
 #include "production/qmGlobals.h"
 #include "production/qmPart1.h"
 #include "production/qmPart2.h"
@@ -122,6 +123,8 @@ void ApplyCursor() {
 
 void LoadAll() {
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    // In the live window, loading that outlasts a moment shows how far it has come.
+    TLoadProgress progress(Engine->D3D->Device.Get());
     {
         ArrowCursorGuard cursorGuard;
         Resource = std::make_unique<TkreResource>();
@@ -136,16 +139,20 @@ void LoadAll() {
                     Warn(Resource->FileName, ArchiveFault(*Resource),
                          "the entries are read as far as the file holds them");
             }
+            progress.Show(0.05f);
             {
                 profile::Scope textures(profile::Zone::LoadTextures);
                 LoadTextures();
             }
+            progress.Show(0.5f);
             {
                 profile::Scope models(profile::Zone::LoadModels);
                 BuildPartOne(); // the light, the overlays and the scene, in the order of its random layout
+                progress.Show(0.75f);
                 // Part two after part one: its tiles continue the random layout where part one's ends.
                 BuildPartTwo();
             }
+            progress.Show(0.85f);
             profile::Scope shader(profile::Zone::LoadShader);
             LoadBlurShader();
             Resource->Close();
@@ -158,9 +165,11 @@ void LoadAll() {
             profile::Scope shader(profile::Zone::LoadShader);
             CreateRenderTarget();
         }
+        progress.Show(0.9f);
         // Part one's timeline starts at its beginning: part 1, step 0.
         ResetPartOneTimeline();
         if (ShowStartMs != 0) {
+            progress.Finish();
             RunAhead(); // under the wait cursor
         } else {
             // The music: failures leave the show silent, never out of time.
@@ -168,7 +177,10 @@ void LoadAll() {
                 profile::Scope music(profile::Zone::LoadMusic);
                 LoadMusic();
             }
-            Sleep(1000); // after loading, before the music starts; no messages are processed
+            // After loading, before the music starts; no messages are processed. The live window
+            // shows the full bar meanwhile, once the moment has passed.
+            progress.Pause(1000);
+            progress.Finish();
         }
     }
     ApplyCursor();
