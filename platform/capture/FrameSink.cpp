@@ -1,5 +1,6 @@
 #include "capture/FrameSink.h"
 
+#include "capture/PipelinedSink.h"
 #include "capture/PngFolderSink.h"
 #include "capture/VideoFileSink.h"
 
@@ -36,15 +37,20 @@ SinkKind SinkKindOf(const std::string& Out) {
 std::unique_ptr<FrameSink> OpenFrameSink(const std::string& Out, const SinkSettings& Settings) {
     if (Settings.Width <= 0 || Settings.Height <= 0 || Settings.Fps <= 0 || Settings.SampleRate <= 0)
         throw CaptureError(Out + ": invalid frame size, frame rate or sample rate");
+    std::unique_ptr<FrameSink> sink;
     switch (SinkKindOf(Out)) {
     case SinkKind::Folder:
-        return std::make_unique<PngFolderSink>(Out, Settings);
+        sink = std::make_unique<PngFolderSink>(Out, Settings);
+        break;
     case SinkKind::Mp4:
-        return std::make_unique<VideoFileSink>(Out, Settings, VideoContainer::Mp4);
+        sink = std::make_unique<VideoFileSink>(Out, Settings, VideoContainer::Mp4);
+        break;
     case SinkKind::Mkv:
-        return std::make_unique<VideoFileSink>(Out, Settings, VideoContainer::Mkv);
+        sink = std::make_unique<VideoFileSink>(Out, Settings, VideoContainer::Mkv);
+        break;
     }
-    throw CaptureError(Out + ": unknown kind of output");
+    if (!sink) throw CaptureError(Out + ": unknown kind of output");
+    return std::make_unique<PipelinedSink>(Out, Settings, std::move(sink));
 }
 
 void CheckFrameSize(const std::string& Out, const SinkSettings& Settings, int Width, int Height) {

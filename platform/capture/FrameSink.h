@@ -25,6 +25,9 @@ struct SinkSettings {
     int SampleRate = 44100;
     // False: a folder gets the frames only (a selection of frames has no sound track of its own).
     bool Sound = true;
+    // Video files: the H.264 encoder's speed preset ("ultrafast" ... "veryslow"); empty: the one
+    // chosen for the size (VideoPresetFor). For measurement.
+    std::string VideoPreset;
 };
 
 class FrameSink {
@@ -58,7 +61,8 @@ enum class SinkKind {
 SinkKind SinkKindOf(const std::string& Out);
 
 // Opens the sink the name asks for; the files are created now, so that a name that cannot be
-// written is reported before the show starts. Throws CaptureError.
+// written is reported before the show starts. The sink encodes and writes on a thread of its own
+// (PipelinedSink) while the capture draws the next frame. Throws CaptureError.
 std::unique_ptr<FrameSink> OpenFrameSink(const std::string& Out, const SinkSettings& Settings);
 
 // Frame size as the sinks check it: the frames must come at the size the sink was opened for.

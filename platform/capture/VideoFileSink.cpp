@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -62,12 +63,43 @@ constexpr int SoundBitRate = 192000;
 // For encoders that take any number of samples a frame.
 constexpr int DefaultSoundFrameSize = 1024;
 
+// x264's speed preset by the picture's size, at CRF 18 (`capture_bench presets`: half a second
+// of each view, processor time a frame on 2 cores, PSNR of the decoded pictures):
+//
+//   preset      1024x768: ms  kB/frame  PSNR dB   1280x720: ms  kB/frame  PSNR dB
+//   ultrafast         5.8      11.3     44.74           6.7      12.8     45.08
+//   superfast         9.9       9.8     45.27          12.4      11.5     45.50
+//   veryfast         14.6       6.9     45.10          18.3       8.1     45.44
+//   faster           22.7       7.1     45.15          27.1       8.4     45.43
+//
+// The quality stays with the CRF; a faster preset spends more bytes on it instead of time.
+// Small pictures take veryfast (the encoding is a small part of a frame there, the file the
+// smallest); up to 1280x800 superfast, as good as veryfast for two thirds of its time; larger
+// pictures ultrafast, which loses half a decibel but costs a third of veryfast where every
+// frame's drawing is already slow.
+struct PresetBySize {
+    long long Pixels; // up to this many pixels a picture
+    const char* Preset;
+};
+constexpr PresetBySize PresetsBySize[] = {
+    {640 * 480, "veryfast"},
+    {1280 * 800, "superfast"},
+    {1LL << 40, "ultrafast"},
+};
+
 struct EncoderChoice {
     const AVCodec* Video = nullptr;
     const AVCodec* Sound = nullptr;
 };
 
 } // namespace
+
+std::string VideoPresetFor(int Width, int Height) {
+    const long long pixels = static_cast<long long>(Width) * Height;
+    for (const PresetBySize& entry : PresetsBySize)
+        if (pixels <= entry.Pixels) return entry.Preset;
+    return PresetsBySize[std::size(PresetsBySize) - 1].Preset;
+}
 
 struct VideoFileSink::State {
     std::string Path;
@@ -151,8 +183,15 @@ void VideoFileSink::State::OpenVideo(const AVCodec* Codec) {
 
     Options options;
     if (std::string(Codec->name) == "libx264") {
-        options.Set("preset", "veryfast");
+        const std::string preset = Settings.VideoPreset.empty()
+                                       ? VideoPresetFor(Settings.Width, Settings.Height)
+                                       : Settings.VideoPreset;
+        options.Set("preset", preset.c_str());
         options.Set("crf", "18");
+        // Without the macroblock tree: with it this x264 gives a slightly different stream for
+        // the same pictures depending on what its memory held before (the same frames encoded
+        // twice in one process differed), which breaks the same file for the same capture.
+        options.Set("x264-params", "mbtree=0");
     } else {
         options.Set("crf", "30");
         options.Set("b", "0");

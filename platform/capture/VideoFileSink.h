@@ -7,10 +7,14 @@
 #include "capture/FrameSink.h"
 
 #include <memory>
+#include <string>
 
 namespace capture {
 
 enum class VideoContainer { Mp4, Mkv };
+
+// The H.264 encoder's speed preset for pictures of this size (see the table in the source).
+std::string VideoPresetFor(int Width, int Height);
 
 class VideoFileSink final : public FrameSink {
 public:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -417,6 +418,49 @@ TEST_F(CaptureTest, OutputErrorsNameTheFileAndTheReason) {
     EXPECT_EQ(RunCapture(Settings(folder / "missing" / "show.mp4", 10), show, &report), 1);
     EXPECT_EQ(report.Error, (folder / "missing" / "show.mp4").string() +
                                 ": cannot create the file: No such file or directory");
+}
+
+// The video file is encoded and written on a thread of its own; when writing fails there (here:
+// the file grows past what the process may write, as on a full disk), the capture ends with that
+// error as it would have had the frame failed on its own thread.
+TEST_F(CaptureTest, AnOutputThatFailsWhileTheShowRunsEndsTheCaptureNamingTheFile) {
+    const fs::path data =
+        captureshows::ProgramDataFolder("full", 64, nullptr, fs::path(QUEN_DATA_DIR) / "Quenmere.krr");
+    fs::current_path(data);
+    std::ofstream(data / "show.mp4") << "an earlier capture";
+    const std::vector<fs::path> before = FilesIn(data);
+    // Three seconds of the poles at 640x480, with the music: about 500 kB; the file may have 20.
+    TCaptureSettings settings = Settings(data / "show.mp4", 30, 63000);
+    settings.Width = 640;
+    settings.Height = 480;
+    settings.StartMs = 60000;
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN); // EFBIG instead of the signal
+    TCaptureReport report;
+    testing::internal::CaptureStderr();
+    const int exitCode = RunCapture(
+        settings,
+        [&previous] {
+            rlimit limit = previous;
+            limit.rlim_cur = 20 * 1000; // less than the first 32 kB the file library writes at once
+            setrlimit(RLIMIT_FSIZE, &limit);
+            return captureshows::ProgramShow(640, 480);
+        },
+        &report);
+    const std::string written = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(exitCode, 1);
+    const std::string error = (data / "show.mp4").string() + ": cannot write: File too large";
+    EXPECT_EQ(report.Error, error);
+    EXPECT_NE(written.find("quenmere: " + error + "\n"), std::string::npos) << written;
+    EXPECT_LT(report.FramesWritten, 90) << "the show ran on after the error";
+    EXPECT_EQ(FilesIn(data), before);
+    std::ifstream earlier(data / "show.mp4");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), std::istreambuf_iterator<char>()),
+              "an earlier capture");
 }
 
 TEST_F(CaptureTest, NothingButErrorsWhenNotOnATerminal) {
