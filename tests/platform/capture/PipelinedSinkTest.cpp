@@ -125,16 +125,14 @@ private:
 TEST(PipelinedSink, HandsEverythingOverInOrderFromCopies) {
     auto inner = std::make_unique<NotingSink>();
     NotingSink& noted = *inner;
-    {
-        PipelinedSink sink("out", Settings(), std::move(inner));
-        WriteBusyShow(sink, 12);
-        sink.Close();
-        EXPECT_TRUE(noted.Closed);
-        EXPECT_FALSE(noted.Discarded);
-        EXPECT_EQ(noted.Calls, ExpectedCalls(12));
-        EXPECT_EQ(sink.Size(), 24u);
-    }
-    EXPECT_FALSE(noted.Discarded); // a closed sink stays closed
+    PipelinedSink sink("out", Settings(), std::move(inner));
+    WriteBusyShow(sink, 12);
+    sink.Close();
+    EXPECT_TRUE(noted.Closed);
+    EXPECT_EQ(noted.Calls, ExpectedCalls(12));
+    EXPECT_EQ(sink.Size(), 24u);
+    sink.Discard(); // a closed sink stays closed
+    EXPECT_FALSE(noted.Discarded);
 }
 
 TEST(PipelinedSink, AnErrorOnTheThreadComesBackAndNothingAfterItIsWritten) {
