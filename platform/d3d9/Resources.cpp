@@ -188,7 +188,19 @@ void Texture::DeferLowerLevels(std::function<void(Texture&)> make) {
     LowerLevelMaker = Levels.size() > 1 ? std::move(make) : nullptr;
 }
 
+void Texture::DeferContent(std::function<void(Texture&)> make) {
+    ContentMaker = std::move(make);
+}
+
+void Texture::MakeContent() {
+    if (!ContentMaker) return;
+    const std::function<void(Texture&)> make = std::move(ContentMaker);
+    ContentMaker = nullptr;
+    make(*this);
+}
+
 void Texture::MakeLowerLevels() {
+    MakeContent();
     if (!LowerLevelMaker) return;
     // Taken first: the maker's own locks must not call it again.
     const std::function<void(Texture&)> make = std::move(LowerLevelMaker);
@@ -203,6 +215,7 @@ void Texture::MakeDefined() {
 
 void Texture::MakeLevelDefined(UINT levelIndex) {
     if (Levels[levelIndex].HasStorage) return;
+    MakeContent();
     if (levelIndex > 0) MakeLowerLevels();
     const Level& level = Levels[levelIndex];
     // A level locked for writing but not yet unlocked still reads as it was before the lock.

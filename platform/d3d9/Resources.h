@@ -96,6 +96,9 @@ public:
     // when anything first needs one of them: sampling with a mip filter, a lock of any level, a
     // draw into one. A lock of the top level makes them first, from what it held before.
     void DeferLowerLevels(std::function<void(Texture&)> make);
+    // The texture's content, to be put in by `make` (which locks or adopts levels) before
+    // anything first looks at or writes a level: a picture decoded meanwhile elsewhere.
+    void DeferContent(std::function<void(Texture&)> make);
     // A level of a 4-byte format takes these texels (Width × Height, in the format's layout) as
     // its content, as a lock writing all of it would, without copying them; texels is left empty.
     HRESULT AdoptLevel(UINT level, std::vector<std::uint32_t>& texels);
@@ -119,6 +122,7 @@ private:
     D3DSURFACE_DESC DescOf(const Level& level) const;
     void Upload(UINT level, const std::uint8_t* pixels);
     void MakeLowerLevels();
+    void MakeContent();
 
     std::shared_ptr<DeviceCore> Core;
     const TextureFormat& Format;
@@ -128,6 +132,7 @@ private:
     std::vector<Level> Levels;
     UINT StaleLevels = 0; // levels not in GL yet, so that sampling a texture in GL costs one test
     std::function<void(Texture&)> LowerLevelMaker;
+    std::function<void(Texture&)> ContentMaker;
 };
 
 // A number no other GL buffer of the program has or had: GL names are reused, serials are not.

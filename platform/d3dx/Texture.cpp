@@ -8,7 +8,11 @@
 #include "d3dx/d3dx9tex.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <future>
+#include <semaphore>
+#include <thread>
 
 namespace {
 
@@ -100,25 +104,38 @@ std::vector<std::uint32_t> ReadTopLevel(IDirect3DTexture9* texture, UINT width, 
     return pixels;
 }
 
-// Level 0 from the pixels, every further level box-filtered from the one above. In the formats
-// whose top level gives back its texels, the pixels become the top level without a copy, and
-// the levels below are made only when something first needs them (most textures are never
-// sampled with a mip filter), with the same bytes.
-HRESULT WriteAllLevels(IDirect3DTexture9* texture, std::vector<std::uint32_t> pixels, UINT width,
-                       UINT height) {
+bool TakesTexelsAsTheyAre(D3DFORMAT format) {
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
+}
+
+// A level from ARGB texels: in A8R8G8B8 and X8R8G8B8 (alpha set) the texels become the level's
+// copy without another buffer; other formats are written through a lock.
+HRESULT PutLevel(IDirect3DTexture9* texture, UINT level, std::vector<std::uint32_t>& pixels, UINT width,
+                 UINT height) {
     D3DSURFACE_DESC desc{};
-    if (HRESULT hr = texture->GetLevelDesc(0, &desc); FAILED(hr)) return hr;
-    if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) {
-        if (HRESULT hr = WriteLevel(texture, 0, pixels, width, height); FAILED(hr)) return hr;
-        return WriteLowerLevels(texture, std::move(pixels), width, height);
-    }
+    if (HRESULT hr = texture->GetLevelDesc(level, &desc); FAILED(hr)) return hr;
+    if (!TakesTexelsAsTheyAre(desc.Format) || (desc.Usage & D3DUSAGE_RENDERTARGET))
+        return WriteLevel(texture, level, pixels, width, height);
     if (desc.Width != width || desc.Height != height) return D3DERR_INVALIDCALL;
     if (desc.Format == D3DFMT_X8R8G8B8)
         for (std::uint32_t& texel : pixels)
             texel |= 0xFF000000u;
-    auto* made = static_cast<d3d9::Texture*>(texture);
-    if (HRESULT hr = made->AdoptLevel(0, pixels); FAILED(hr)) return hr;
-    made->DeferLowerLevels([width, height](d3d9::Texture& deferred) {
+    return static_cast<d3d9::Texture*>(texture)->AdoptLevel(level, pixels);
+}
+
+// Level 0 from the pixels, every further level box-filtered from the one above. In the formats
+// whose top level gives back its texels, the levels below are made only when something first
+// needs them (most textures are never sampled with a mip filter), with the same bytes.
+HRESULT WriteAllLevels(IDirect3DTexture9* texture, std::vector<std::uint32_t> pixels, UINT width,
+                       UINT height) {
+    D3DSURFACE_DESC desc{};
+    if (HRESULT hr = texture->GetLevelDesc(0, &desc); FAILED(hr)) return hr;
+    if (!TakesTexelsAsTheyAre(desc.Format)) {
+        if (HRESULT hr = WriteLevel(texture, 0, pixels, width, height); FAILED(hr)) return hr;
+        return WriteLowerLevels(texture, std::move(pixels), width, height);
+    }
+    if (HRESULT hr = PutLevel(texture, 0, pixels, width, height); FAILED(hr)) return hr;
+    static_cast<d3d9::Texture*>(texture)->DeferLowerLevels([width, height](d3d9::Texture& deferred) {
         WriteLowerLevels(&deferred, ReadTopLevel(&deferred, width, height), width, height);
     });
     return D3D_OK;
@@ -181,6 +198,81 @@ std::vector<std::uint32_t> ShrinkToSize(const d3dx::Picture& picture, UINT width
     return out;
 }
 
+// Whether the data runs to the end its format marks: a JPEG's end-of-image marker, a PNG's IEND
+// chunk. (A BMP's header already holds its rows to the bytes there are.) A picture cut short is
+// decoded at once, so that its failure is told by the call that loads it.
+bool LooksWhole(const std::uint8_t* bytes, std::size_t size, d3dx::PictureFileFormat format) {
+    static constexpr std::uint8_t PngEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    switch (format) {
+    case d3dx::PictureFileFormat::Jpeg:
+        return size >= 2 && bytes[size - 2] == 0xFF && bytes[size - 1] == 0xD9;
+    case d3dx::PictureFileFormat::Png:
+        return size >= sizeof PngEnd && std::memcmp(bytes + size - sizeof PngEnd, PngEnd, sizeof PngEnd) == 0;
+    case d3dx::PictureFileFormat::Bmp:
+        return true;
+    }
+    return false;
+}
+
+struct Decoded {
+    HRESULT Result = E_FAIL;
+    std::vector<std::uint32_t> Pixels;
+};
+
+// Pictures are decoded on threads of their own while the caller goes on, one at a time beside
+// the caller's thread on two cores (more with more cores), so the loader that asked for them
+// runs at its own pace and the decoders do not crowd each other out.
+std::counting_semaphore<>& DecodeSlots() {
+    static std::counting_semaphore<> slots(
+        std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1));
+    return slots;
+}
+
+Decoded Decode(const std::vector<std::uint8_t>& bytes, D3DCOLOR colorKey) {
+    DecodeSlots().acquire();
+    Decoded out;
+    d3dx::Picture picture;
+    out.Result = d3dx::DecodePicture(bytes.data(), bytes.size(), d3dx::TextureDecodeLimits, picture);
+    if (SUCCEEDED(out.Result)) {
+        if (colorKey != 0) d3dx::ApplyColorKey(picture, colorKey);
+        out.Pixels = std::move(picture.Pixels);
+    }
+    DecodeSlots().release();
+    return out;
+}
+
+// A texture whose picture is decoded elsewhere meanwhile: its top level is put in when anything
+// first needs the texture (its first draw, a lock), waiting for the decoder if it has not
+// finished. The header has been read and the data found whole, so the call that loaded it
+// could answer; data broken inside (rare: the header and the end are sound) leaves the texture
+// transparent black, as a texture never written, and is told on stderr.
+HRESULT CreateDecodingElsewhere(IDirect3DDevice9* device, const std::uint8_t* bytes, std::size_t size,
+                                const d3dx::PictureHeader& header, UINT levels, DWORD usage, D3DFORMAT format,
+                                D3DPOOL pool, D3DCOLOR colorKey, IDirect3DTexture9** texture) {
+    RefPtr<IDirect3DTexture9> made;
+    if (HRESULT hr = CreateWritableTexture(device, header.Width, header.Height, levels, usage, format, pool,
+                                           made.ReleaseAndGetAddressOf());
+        FAILED(hr))
+        return hr;
+    // Held by the texture until its content is put in; a texture released before that waits for
+    // its decoder as the future ends, so no decoder outlives what it decodes for.
+    auto decoded = std::make_shared<std::future<Decoded>>(
+        std::async(std::launch::async, Decode, std::vector<std::uint8_t>(bytes, bytes + size), colorKey));
+    const UINT width = header.Width, height = header.Height;
+    static_cast<d3d9::Texture*>(made.Get())->DeferContent([decoded, width, height](d3d9::Texture& later) {
+        Decoded picture = decoded->get();
+        if (FAILED(picture.Result)) {
+            std::fprintf(stderr, "D3DX: a %ux%u picture is damaged inside; its texture stays empty\n", width,
+                         height);
+            return;
+        }
+        WriteAllLevels(&later, std::move(picture.Pixels), width, height);
+    });
+    *texture = made.Get();
+    made->AddRef(); // the caller's reference; ours goes with `made`
+    return D3D_OK;
+}
+
 } // namespace
 
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo) {
@@ -207,6 +299,24 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                             IDirect3DTexture9** texture) {
     if (texture) *texture = nullptr;
     if (!device || !srcData || srcDataSize == 0 || !texture) return D3DERR_INVALIDCALL;
+
+    // The usual case, a picture loaded at its own size into a texture that takes its texels as
+    // they are, is decoded elsewhere while the caller goes on.
+    d3dx::PictureHeader header;
+    const auto* bytes = static_cast<const std::uint8_t*>(srcData);
+    if (IsDefaultSize(width) && IsDefaultSize(height) && !(usage & D3DUSAGE_RENDERTARGET) &&
+        (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE || TakesTexelsAsTheyAre(format)) &&
+        SUCCEEDED(d3dx::ReadPictureHeader(srcData, srcDataSize, LimitsOf(device), header)) &&
+        LooksWhole(bytes, srcDataSize, header.FileFormat)) {
+        const D3DFORMAT made = format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE
+                                   ? (header.HasAlpha || colorKey != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8)
+                                   : format;
+        const HRESULT hr =
+            CreateDecodingElsewhere(device, bytes, srcDataSize, header, LevelsToCreate(mipLevels), usage,
+                                    made, pool, colorKey, texture);
+        if (SUCCEEDED(hr) && srcInfo) *srcInfo = InfoOf(header);
+        return hr;
+    }
 
     d3dx::Picture picture;
     if (HRESULT hr = d3dx::DecodePicture(srcData, srcDataSize, d3dx::TextureDecodeLimits, picture);
@@ -276,7 +386,7 @@ HRESULT D3DXFillTexture(IDirect3DTexture9* texture, LPD3DXFILL2D function, void*
                 pixels[std::size_t(y) * desc.Width + x] =
                     d3dx::PackColor(colour.x, colour.y, colour.z, colour.w);
             }
-        if (HRESULT hr = WriteLevel(texture, level, pixels, desc.Width, desc.Height); FAILED(hr)) return hr;
+        if (HRESULT hr = PutLevel(texture, level, pixels, desc.Width, desc.Height); FAILED(hr)) return hr;
     }
     return D3D_OK;
 }
