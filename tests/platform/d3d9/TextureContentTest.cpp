@@ -161,4 +161,32 @@ TEST_F(TextureContents, LowerLevelsNeverWrittenSampleBlack) {
     }
 }
 
+TEST_F(TextureContents, ASamplerTurningToAMipFilterReachesTheLowerLevelsOfABoundTexture) {
+    // Both levels written before anything drew with the texture; the first draw, without a mip
+    // filter, needs only the top one.
+    RefPtr<IDirect3DTexture9> texture;
+    ASSERT_EQ(Device->CreateTexture(16, 16, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                    texture.ReleaseAndGetAddressOf(), nullptr),
+              D3D_OK);
+    const D3DCOLOR colours[2] = {kWhite, 0xFF00FF00};
+    for (UINT level = 0; level < 2; ++level) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < (16u >> level); ++y)
+            for (UINT x = 0; x < (16u >> level); ++x)
+                std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4,
+                            &colours[level], 4);
+        ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
+    }
+    Device->SetTexture(0, texture.Get());
+    EXPECT_EQ(DrawStrip(Device.Get(), kRhwTexFvf, RhwTexRect(0, 0, kSize, kSize)), D3D_OK);
+    EXPECT_EQ(ReadBackBuffer().At(30, 30), ColourOf(kWhite));
+    // The texture stays bound; only the sampler changes.
+    Device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+    Device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 1);
+    EXPECT_EQ(DrawStrip(Device.Get(), kRhwTexFvf, RhwTexRect(0, 0, kSize, kSize)), D3D_OK);
+    EXPECT_EQ(ReadBackBuffer().At(30, 30), ColourOf(colours[1]));
+    Device->SetTexture(0, nullptr);
+}
+
 } // namespace
