@@ -12,6 +12,7 @@
 #include <cstring>
 #include <future>
 #include <semaphore>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -229,15 +230,21 @@ std::counting_semaphore<>& DecodeSlots() {
 }
 
 Decoded Decode(const std::vector<std::uint8_t>& bytes, D3DCOLOR colorKey) {
-    DecodeSlots().acquire();
+    struct Slot {
+        Slot() { DecodeSlots().acquire(); }
+        ~Slot() { DecodeSlots().release(); }
+    } slot;
     Decoded out;
-    d3dx::Picture picture;
-    out.Result = d3dx::DecodePicture(bytes.data(), bytes.size(), d3dx::TextureDecodeLimits, picture);
-    if (SUCCEEDED(out.Result)) {
-        if (colorKey != 0) d3dx::ApplyColorKey(picture, colorKey);
-        out.Pixels = std::move(picture.Pixels);
+    try {
+        d3dx::Picture picture;
+        out.Result = d3dx::DecodePicture(bytes.data(), bytes.size(), d3dx::TextureDecodeLimits, picture);
+        if (SUCCEEDED(out.Result)) {
+            if (colorKey != 0) d3dx::ApplyColorKey(picture, colorKey);
+            out.Pixels = std::move(picture.Pixels);
+        }
+    } catch (const std::bad_alloc&) {
+        out = Decoded{E_OUTOFMEMORY, {}};
     }
-    DecodeSlots().release();
     return out;
 }
 
@@ -256,8 +263,15 @@ HRESULT CreateDecodingElsewhere(IDirect3DDevice9* device, const std::uint8_t* by
         return hr;
     // Held by the texture until its content is put in; a texture released before that waits for
     // its decoder as the future ends, so no decoder outlives what it decodes for.
-    auto decoded = std::make_shared<std::future<Decoded>>(
-        std::async(std::launch::async, Decode, std::vector<std::uint8_t>(bytes, bytes + size), colorKey));
+    auto decoded = std::make_shared<std::future<Decoded>>();
+    std::vector<std::uint8_t> copy(bytes, bytes + size); // the caller's bytes last only this call
+    try {
+        *decoded = std::async(std::launch::async, Decode, std::move(copy), colorKey);
+    } catch (const std::system_error&) { // no thread to be had: decoded here and now
+        std::promise<Decoded> now;
+        now.set_value(Decode(std::vector<std::uint8_t>(bytes, bytes + size), colorKey));
+        *decoded = now.get_future();
+    }
     const UINT width = header.Width, height = header.Height;
     static_cast<d3d9::Texture*>(made.Get())->DeferContent([decoded, width, height](d3d9::Texture& later) {
         Decoded picture = decoded->get();
