@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 TDynamicResolution::TDynamicResolution(const TSettings& Settings) : Config(Settings) {}
 
@@ -77,13 +78,14 @@ float Forced = 0.0f;
 float Current = 1.0f;
 TDynamicResolution Controller;
 
-// QUEN_RESOLUTION_LOG=FILE: one line a frame (show time, frame length, scale), for measuring the
-// live show's frame rate and where its resolution settles. Closed by the exit.
+// QUEN_RESOLUTION_LOG=FILE: one line a frame (show time, frame length, the processor time the
+// whole process used in it, scale), for measuring the live show's frame rate and where its
+// resolution settles. Closed by the exit.
 std::FILE* FrameLog() {
     static std::FILE* const Log = [] {
         const char* Name = std::getenv("QUEN_RESOLUTION_LOG");
         std::FILE* File = Name && *Name ? std::fopen(Name, "w") : nullptr;
-        if (File) std::fputs("game_ms,frame_ms,scale\n", File);
+        if (File) std::fputs("game_ms,frame_ms,cpu_ms,scale\n", File);
         return File;
     }();
     return Log;
@@ -160,7 +162,14 @@ float InternalScale() {
 float NextFrameScale(std::uint32_t FrameTimeMs, std::uint32_t GameTimeMs) {
     if (Active) Controller.AddFrame(static_cast<float>(FrameTimeMs));
     Current = Settled();
-    if (std::FILE* Log = FrameLog()) std::fprintf(Log, "%u,%u,%.3f\n", GameTimeMs, FrameTimeMs, Current);
+    if (std::FILE* Log = FrameLog()) {
+        static double LastCpuMs = 0;
+        timespec Now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Now);
+        const double CpuMs = static_cast<double>(Now.tv_sec) * 1e3 + static_cast<double>(Now.tv_nsec) / 1e6;
+        std::fprintf(Log, "%u,%u,%.2f,%.3f\n", GameTimeMs, FrameTimeMs, CpuMs - LastCpuMs, Current);
+        LastCpuMs = CpuMs;
+    }
     return Current;
 }
 

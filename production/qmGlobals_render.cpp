@@ -47,13 +47,52 @@ IDirect3DTexture9* ScaledRenderTexture(float Scale) {
         if (Scaled.Width == Width && Scaled.Height == Height) return Scaled.Texture.Get();
     D3DSURFACE_DESC BackBuffer{};
     Engine->D3D->GetBackBufferDesc(BackBuffer);
-    TScaledRenderTexture Scaled{Width, Height, nullptr};
+    TScaledRenderTexture Scaled;
+    Scaled.Width = Width;
+    Scaled.Height = Height;
     if (FAILED(Device()->CreateTexture(static_cast<UINT>(Width), static_cast<UINT>(Height), 1,
                                        D3DUSAGE_RENDERTARGET, BackBuffer.Format, D3DPOOL_DEFAULT,
                                        Scaled.Texture.ReleaseAndGetAddressOf(), nullptr)))
         return nullptr;
     ScaledRenderTextures.push_back(std::move(Scaled));
     return ScaledRenderTextures.back().Texture.Get();
+}
+
+// The blur costs five texture reads a pixel of its output, so at a lower resolution it runs over
+// the scaled picture's pixels, into a second texture of that size, and the screen quad only
+// stretches the blurred picture over the window. Answers that texture, or none on failure (the
+// quad then blurs at the window's size). Covers the rows the screen quad shows, and one more
+// above and below for its filtering.
+IDirect3DTexture9* BlurAtInternalSize() {
+    auto Scaled = std::find_if(ScaledRenderTextures.begin(), ScaledRenderTextures.end(),
+                               [](const TScaledRenderTexture& T) { return T.Texture.Get() == SceneTexture; });
+    if (Scaled == ScaledRenderTextures.end()) return nullptr;
+    D3DSURFACE_DESC Desc{};
+    if (FAILED(SceneTexture->GetLevelDesc(0, &Desc))) return nullptr;
+    if (!Scaled->Blurred &&
+        FAILED(Device()->CreateTexture(Desc.Width, Desc.Height, 1, D3DUSAGE_RENDERTARGET, Desc.Format,
+                                       D3DPOOL_DEFAULT, Scaled->Blurred.ReleaseAndGetAddressOf(), nullptr)))
+        return nullptr;
+    RefPtr<IDirect3DSurface9> Surface;
+    if (FAILED(Scaled->Blurred->GetSurfaceLevel(0, Surface.ReleaseAndGetAddressOf())) ||
+        FAILED(Device()->SetRenderTarget(0, Surface.Get())))
+        return nullptr;
+    // Texel for pixel: Direct3D's pixel centres lie on whole coordinates, half a texel in.
+    const float Width = static_cast<float>(Desc.Width), Height = static_cast<float>(Desc.Height);
+    const float Top = std::max(0.0f, static_cast<float>(Desc.Height / 8) - 1.0f);
+    const float Bottom = std::min(Height, Height - static_cast<float>(Desc.Height / 8) + 2.0f);
+    const std::array<TScreenVertex, 4> Quad = {
+        TScreenVertex{-0.5f, Top - 0.5f, 0.0f, 1.0f, 0.0f, Top / Height},
+        TScreenVertex{Width - 0.5f, Top - 0.5f, 0.0f, 1.0f, 1.0f, Top / Height},
+        TScreenVertex{-0.5f, Bottom - 0.5f, 0.0f, 1.0f, 0.0f, Bottom / Height},
+        TScreenVertex{Width - 0.5f, Bottom - 0.5f, 0.0f, 1.0f, 1.0f, Bottom / Height}};
+    SetBlurLevel(BlurLevel * FrameScale);
+    Device()->SetTexture(0, SceneTexture);
+    Device()->SetFVF(ScreenVertexFVF);
+    Device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, Quad.data(), sizeof(TScreenVertex));
+    Device()->SetPixelShader(nullptr);
+    return Scaled->Blurred.Get();
 }
 
 } // namespace
@@ -118,11 +157,21 @@ void RestoreBackBuffer() {
 void DrawScreenQuad() {
     // The quad's texture coordinates are fractions of the texture: a scaled texture holds the
     // whole picture, stretched back to the window's size.
+    const bool Scaled = SceneTexture && SceneTexture != RenderTexture.Get();
     Device()->SetTexture(0, SceneTexture ? SceneTexture : RenderTexture.Get());
-
     Device()->SetFVF(ScreenVertexFVF);
     Device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // Stretched, the picture's outer pixels would take their filtering from the opposite side
+    // through the wrapping sampler: clamped while the quad is drawn.
+    if (Scaled) {
+        Device()->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        Device()->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
     Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ScreenQuad.data(), sizeof(TScreenVertex));
+    if (Scaled) {
+        Device()->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        Device()->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    }
 }
 
 namespace {
@@ -197,10 +246,15 @@ void FinishFrame() {
     // The bars and the frame-rate text lie outside the picture's rows.
     if (FillSavings) Device()->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
     if (DrawingIntoTexture) {
-        RestoreBackBuffer();
         // The blur's reach is in texels: a picture at a lower resolution blurs over fewer of them,
         // the same distance on the screen. Without the blur no shader: the quad copies the picture.
-        if (PostProcess && BlurEnabled) SetBlurLevel(BlurLevel * FrameScale);
+        const bool Blur = PostProcess && BlurEnabled;
+        IDirect3DTexture9* Blurred = Blur && FrameScale < 1.0f ? BlurAtInternalSize() : nullptr;
+        RestoreBackBuffer();
+        if (Blurred)
+            SceneTexture = Blurred;
+        else if (Blur)
+            SetBlurLevel(BlurLevel * FrameScale);
         DrawScreenQuad();
         Device()->SetPixelShader(nullptr);
     }

@@ -45,10 +45,11 @@ extern std::unique_ptr<TkreSprite> BarSprite;
 extern bool FillSavings;
 
 // A render texture of a lower internal resolution (DynamicResolution.h), made the first time
-// the show draws at it.
+// the show draws at it, and the texture of its size the blur writes into.
 struct TScaledRenderTexture {
     std::int32_t Width = 0, Height = 0;
     RefPtr<IDirect3DTexture9> Texture;
+    RefPtr<IDirect3DTexture9> Blurred;
 };
 extern std::vector<TScaledRenderTexture> ScaledRenderTextures;
 
