@@ -7,7 +7,11 @@
 #include "d3dx/TexelFormat.h"
 #include "d3dx/d3dx9tex.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -230,10 +234,6 @@ std::counting_semaphore<>& DecodeSlots() {
 }
 
 Decoded Decode(const std::vector<std::uint8_t>& bytes, D3DCOLOR colorKey) {
-    struct Slot {
-        Slot() { DecodeSlots().acquire(); }
-        ~Slot() { DecodeSlots().release(); }
-    } slot;
     Decoded out;
     try {
         d3dx::Picture picture;
@@ -248,11 +248,39 @@ Decoded Decode(const std::vector<std::uint8_t>& bytes, D3DCOLOR colorKey) {
     return out;
 }
 
+// One picture to decode, by its thread or, if the texture is needed before that thread has
+// begun, by the thread that needs it: whoever claims it first decodes it, so a texture drawn
+// early never waits behind pictures loaded before it.
+struct DecodeJob {
+    std::vector<std::uint8_t> Bytes; // a copy: the caller's bytes last only the loading call
+    D3DCOLOR ColorKey = 0;
+    std::atomic<bool> Claimed{false};
+    std::promise<Decoded> Done;
+    std::future<Decoded> Result = Done.get_future(); // taken before any thread sees the job
+
+    bool Claim() { return !Claimed.exchange(true); }
+    // On the decoding thread: it waits for a slot, and gives up as soon as the job is claimed
+    // (the texture's first use waits for this thread's end).
+    void Run() {
+        while (!Claimed.load())
+            if (DecodeSlots().try_acquire_for(std::chrono::milliseconds(2))) {
+                if (Claim()) Done.set_value(Decode(Bytes, ColorKey));
+                DecodeSlots().release();
+                return;
+            }
+    }
+    // On the thread that needs the texels.
+    Decoded Take() {
+        if (Claim()) return Decode(Bytes, ColorKey);
+        return Result.get();
+    }
+};
+
 // A texture whose picture is decoded elsewhere meanwhile: its top level is put in when anything
-// first needs the texture (its first draw, a lock), waiting for the decoder if it has not
-// finished. The header has been read and the data found whole, so the call that loaded it
-// could answer; data broken inside (rare: the header and the end are sound) leaves the texture
-// transparent black, as a texture never written, and is told on stderr.
+// first needs the texture (its first draw, a lock). The header has been read and the data found
+// whole, so the call that loaded it could answer; data broken inside (rare: the header and the
+// end are sound) leaves the texture transparent black, as a texture never written, and is told
+// on stderr.
 HRESULT CreateDecodingElsewhere(IDirect3DDevice9* device, const std::uint8_t* bytes, std::size_t size,
                                 const d3dx::PictureHeader& header, UINT levels, DWORD usage, D3DFORMAT format,
                                 D3DPOOL pool, D3DCOLOR colorKey, IDirect3DTexture9** texture) {
@@ -261,27 +289,35 @@ HRESULT CreateDecodingElsewhere(IDirect3DDevice9* device, const std::uint8_t* by
                                            made.ReleaseAndGetAddressOf());
         FAILED(hr))
         return hr;
-    // Held by the texture until its content is put in; a texture released before that waits for
-    // its decoder as the future ends, so no decoder outlives what it decodes for.
-    auto decoded = std::make_shared<std::future<Decoded>>();
-    std::vector<std::uint8_t> copy(bytes, bytes + size); // the caller's bytes last only this call
+    // SDL (the BMP reader) fills its function table and its error slot at their first use, under
+    // a lock its readers do not take: that happens here, before any decoder calls SDL.
+    static const bool SdlReady = [] {
+        SDL_ClearError();
+        return true;
+    }();
+    (void)SdlReady;
+    auto job = std::make_shared<DecodeJob>();
+    job->Bytes.assign(bytes, bytes + size);
+    job->ColorKey = colorKey;
+    // The texture holds the decoding thread's end: a texture released before it is used waits for
+    // its thread, so no decoder outlives the program's textures. (The thread holds only the job.)
+    auto decoder = std::make_shared<std::future<void>>();
     try {
-        *decoded = std::async(std::launch::async, Decode, std::move(copy), colorKey);
-    } catch (const std::system_error&) { // no thread to be had: decoded here and now
-        std::promise<Decoded> now;
-        now.set_value(Decode(std::vector<std::uint8_t>(bytes, bytes + size), colorKey));
-        *decoded = now.get_future();
+        *decoder = std::async(std::launch::async, [job] { job->Run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the texture's first use decodes it.
     }
     const UINT width = header.Width, height = header.Height;
-    static_cast<d3d9::Texture*>(made.Get())->DeferContent([decoded, width, height](d3d9::Texture& later) {
-        Decoded picture = decoded->get();
-        if (FAILED(picture.Result)) {
-            std::fprintf(stderr, "D3DX: a %ux%u picture is damaged inside; its texture stays empty\n", width,
-                         height);
-            return;
-        }
-        WriteAllLevels(&later, std::move(picture.Pixels), width, height);
-    });
+    static_cast<d3d9::Texture*>(made.Get())
+        ->DeferContent([job, decoder, width, height](d3d9::Texture& later) {
+            Decoded picture = job->Take();
+            if (FAILED(picture.Result)) {
+                std::fprintf(stderr, "D3DX: a %ux%u picture is damaged inside; its texture stays empty\n",
+                             width, height);
+                return;
+            }
+            WriteAllLevels(&later, std::move(picture.Pixels), width, height);
+        });
     *texture = made.Get();
     made->AddRef(); // the caller's reference; ours goes with `made`
     return D3D_OK;
