@@ -293,6 +293,37 @@ TEST_F(SpriteTest, FillGivesOpaqueBlackAndWhite) {
     }
 }
 
+// A texture filled with one colour needs no mip chain: drawn as it is and shrunk to a quarter
+// (where the full chain's smaller levels are sampled) both give the same pixels.
+TEST_F(SpriteTest, AOneLevelFilledTextureDrawsAsTheFullChainDoes) {
+    Frame Pictures[2];
+    for (const UINT Levels : {D3DX_DEFAULT, 1u}) {
+        Clear(0xFF808080);
+        TkreSprite Sprite(D3D.get());
+        Sprite.CreateTexture(32, 16, D3DFMT_A8R8G8B8, Levels);
+        Sprite.FillTexture(200, 40, 90);
+        ASSERT_TRUE(Sprite.Texture);
+        EXPECT_EQ(Sprite.Texture->GetLevelCount(), Levels == 1 ? 1u : 6u);
+        Sprite.SetAlpha(180);
+        Sprite.SetX(2);
+        Sprite.SetY(3);
+        Sprite.Draw();
+        TkreSprite Shrunk(D3D.get());
+        Shrunk.CreateTexture(32, 16, D3DFMT_A8R8G8B8, Levels);
+        Shrunk.FillTexture(200, 40, 90);
+        Shrunk.SetScale(0.25f);
+        Shrunk.SetX(40);
+        Shrunk.SetY(40);
+        Shrunk.Rotation = 0.3f;
+        Shrunk.DrawTransformed();
+        Pictures[Levels == 1 ? 1 : 0] = Read();
+    }
+    EXPECT_EQ(Pictures[0].At(10, 10), Pictures[1].At(10, 10));
+    EXPECT_NE(Pictures[0].At(10, 10), (Rgb{128, 128, 128}));
+    EXPECT_NE(Pictures[0].At(43, 41), (Rgb{128, 128, 128}));
+    EXPECT_TRUE(Pictures[0].Pixels == Pictures[1].Pixels);
+}
+
 TEST_F(SpriteTest, DrawPutsTheTopLeftCornerAtXY) {
     Clear(0xFF000000);
     auto Sprite = Filled(8, 6, 255, 0, 0);
