@@ -6,7 +6,9 @@
 //   capture_bench presets [WxH [DATA]]
 //
 // program: the show itself (the default); clear: the engine and device with frames that only
-// clear the picture, a floor for what the capture itself costs. SECONDS of show (default: the
+// clear the picture, a floor for what the capture itself costs. The .mp4 is captured twice: as
+// the program does, encoding on a thread of its own while the next frame is drawn, and ("1 thr")
+// encoding each frame on the show's thread after it is drawn. SECONDS of show (default: the
 // whole show, at most its expected length plus 15 s); DATA is the folder with Quenmere.krr and
 // Quenmere.ogg (default: an empty archive and no music).
 //
@@ -192,6 +194,20 @@ int main(int argc, char** argv) {
     cpu = CpuSeconds();
     const int exitCode = RunCapture(settings, show, &video);
     Print(".mp4", video, CpuSeconds() - cpu);
+
+    // The same file with the encoding on the show's own thread, after each frame is drawn.
+    TCaptureReport alone;
+    {
+        capture::SinkSettings sinkSettings;
+        sinkSettings.Width = Width;
+        sinkSettings.Height = Height;
+        sinkSettings.Fps = fps;
+        sinkSettings.SampleRate = CaptureSampleRate;
+        capture::VideoFileSink sink(out.string(), sinkSettings, capture::VideoContainer::Mp4);
+        cpu = CpuSeconds();
+        RunCapture(sink, settings, show, &alone);
+        Print(".mp4 1 thr", alone, CpuSeconds() - cpu);
+    }
     fs::remove(out);
     return exitCode;
 }

@@ -26,9 +26,9 @@ namespace capture {
 
 class PipelinedSink final : public FrameSink {
 public:
-    // Frames the capture may run ahead of the inner sink: the one being written and the one after
-    // it. One more than this gains nothing measurable; one fewer makes the show wait for every
-    // frame's encoding whenever a frame draws faster than it encodes.
+    // Frames the capture may run ahead of the inner sink: the one being written and the next one,
+    // so that a frame that draws faster than the one before it encodes does not wait. The frames'
+    // times vary little from one to the next, so more would only hold more memory.
     static constexpr int FramesInFlight = 2;
 
     // Out names the output in errors that are not the inner sink's own (out of memory); the frames
