@@ -160,6 +160,56 @@ TEST_F(FrameTest, ThePictureGoesThroughTheTextureWhilePostProcessing) {
     Device()->EndScene();
 }
 
+// With the fill savings the scene's clears and draws reach only the rows the screen shows (at
+// height 160 the quad shows rows 20 to 140, the blur reads 8 more each side), the overlays are
+// drawn without depth work, and after the frame the scissor test is off and the depth states are
+// the scene's again. Without them the clear fills the whole texture and no state changes.
+TEST_F(FrameTest, TheSceneIsBoundedToThePictureRowsAndTheStatesComeBack) {
+    CreateEngine(64, 160);
+    CreateRenderTarget();
+    PostProcess = true;
+    for (const bool Savings : {true, false}) {
+        SCOPED_TRACE(Savings ? "with the savings" : "without");
+        FillSavings = Savings;
+        Device()->BeginScene();
+        Device()->SetRenderState(D3DRS_ZWRITEENABLE, FALSE); // a scene state of its own to come back
+        PrepareFrame();
+        DWORD Scissor = FALSE;
+        Device()->GetRenderState(D3DRS_SCISSORTESTENABLE, &Scissor);
+        EXPECT_EQ(Scissor, Savings ? TRUE : FALSE);
+        RECT Rows{};
+        Device()->GetScissorRect(&Rows);
+        if (Savings) {
+            EXPECT_EQ(Rows.top, 12);
+            EXPECT_EQ(Rows.bottom, 149);
+            EXPECT_EQ(Rows.right, 64);
+        }
+        Device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+        const Frame Scene = ReadRenderTarget(Device());
+        BeginOverlays();
+        DWORD ZEnable = 0, ZWrite = 0;
+        Device()->GetRenderState(D3DRS_ZENABLE, &ZEnable);
+        EXPECT_EQ(ZEnable, Savings ? DWORD{D3DZB_FALSE} : DWORD{D3DZB_TRUE});
+        FinishFrame();
+        Device()->GetRenderState(D3DRS_SCISSORTESTENABLE, &Scissor);
+        Device()->GetRenderState(D3DRS_ZENABLE, &ZEnable);
+        Device()->GetRenderState(D3DRS_ZWRITEENABLE, &ZWrite);
+        EXPECT_EQ(Scissor, FALSE);
+        EXPECT_EQ(ZEnable, DWORD{D3DZB_TRUE});
+        EXPECT_EQ(ZWrite, DWORD{FALSE});
+        Device()->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        Device()->EndScene();
+
+        EXPECT_EQ(Scene.At(5, 12), White);
+        EXPECT_EQ(Scene.At(60, 148), White);
+        EXPECT_EQ(Scene.At(5, 11) == White, !Savings);
+        EXPECT_EQ(Scene.At(5, 149) == White, !Savings);
+        // Fresh each round: the next frame's rows outside start as they were made.
+        CreateRenderTarget();
+    }
+    FillSavings = true;
+}
+
 // Blur: which picture a frame shows for each shader situation. Column 20 is deep in the white
 // half, 44 deep in the black one; 30 and 33 lie within four texels of the edge at 32.
 struct BlurCase {
