@@ -17,16 +17,16 @@
 class TDynamicResolution {
 public:
     struct TSettings {
-        float TargetMs = 1000.0f / 60.0f; // the display's frame time
-        float LateMs = 21.0f;             // a frame longer than this missed its refresh
-        float HeadroomMs = 12.5f;         // a frame shorter than this would have time for more
-        int LateWindow = 10;              // the short window of recent frames looked at...
-        int LateCount = 7;                // ...lowered when at least this many of them ran late
-        int HeadroomRun = 90;             // raised after this many frames in a row with headroom
-        int ProbeRun = 600;               // ...or this many in a row none late (a retrace-paced
-                                          // display shows no headroom)
-        int SettleFrames = 180;           // a raise lowered again within this many frames failed
-        int MaxBackOff = 8;               // each failed raise doubles the run it waits, up to this
+        // For the display's 60 frames a second (16.7 ms a frame), with whole milliseconds measured:
+        float LateMs = 21.0f;     // a frame longer than this missed its refresh
+        float HeadroomMs = 12.5f; // a frame shorter than this would have time for more
+        int LateWindow = 10;      // the short window of recent frames looked at...
+        int LateCount = 7;        // ...lowered when at least this many of them ran late
+        int HeadroomRun = 90;     // raised after this many frames in a row with headroom
+        int ProbeRun = 600;       // ...or this many in a row none late (a retrace-paced
+                                  // display shows no headroom)
+        int SettleFrames = 180;   // a raise lowered again within this many frames failed
+        int MaxBackOff = 8;       // each failed raise doubles the run it waits, up to this
         float Step = 0.125f;
         float Floor = 0.5f;
     };
