@@ -63,27 +63,30 @@ constexpr int SoundBitRate = 192000;
 // For encoders that take any number of samples a frame.
 constexpr int DefaultSoundFrameSize = 1024;
 
-// x264's speed preset by the picture's size, at CRF 18 (`capture_bench presets`: half a second
-// of each view, processor time a frame on 2 cores, PSNR of the decoded pictures):
+// x264's speed preset by the picture's size, at CRF 18, always without B-frames: with them this
+// x264's macroblock tree gives a slightly different stream for the same pictures depending on
+// what its memory held before (the same frames encoded twice in one process differed, and so
+// did the same capture run twice); without them the stream is the same every time, and the
+// macroblock tree, which keeps the file at a third of the size at the same CRF, can stay.
 //
-//   preset      1024x768: ms  kB/frame  PSNR dB   1280x720: ms  kB/frame  PSNR dB
-//   ultrafast         5.8      11.3     44.74           6.7      12.8     45.08
-//   superfast         9.9       9.8     45.27          12.4      11.5     45.50
-//   veryfast         14.6       6.9     45.10          18.3       8.1     45.44
-//   faster           22.7       7.1     45.15          27.1       8.4     45.43
+// `capture_bench presets` (half a second of each view; processor time a frame on 2 cores, the
+// file's size a frame, the PSNR of the decoded pictures), at 1280x720 and at 1024x768:
 //
-// The quality stays with the CRF; a faster preset spends more bytes on it instead of time.
-// Small pictures take veryfast (the encoding is a small part of a frame there, the file the
-// smallest); up to 1280x800 superfast, as good as veryfast for two thirds of its time; larger
-// pictures ultrafast, which loses half a decibel but costs a third of veryfast where every
-// frame's drawing is already slow.
+//   veryfast as x264 has it (B-frames)   15.5 ms  3.8 kB  44.56 dB   15.1 ms  3.3 kB  44.41 dB
+//   veryfast without B-frames            11.4 ms  4.0 kB  44.33 dB   10.7 ms  3.6 kB  44.26 dB
+//   veryfast without macroblock tree     16.7 ms  8.2 kB  45.40 dB   14.6 ms  6.9 kB  45.10 dB
+//   superfast                            11.5 ms 11.5 kB  45.50 dB    8.8 ms  9.9 kB  45.04 dB
+//   ultrafast                             6.4 ms 12.8 kB  45.06 dB    5.4 ms 11.2 kB  44.71 dB
+//
+// Up to 1280x800 veryfast without B-frames: three quarters of the time it took with them, the
+// same size and a quarter of a decibel less. Larger pictures take ultrafast, half that time
+// again where every frame's drawing is slower still, for three times the bytes.
 struct PresetBySize {
     long long Pixels; // up to this many pixels a picture
     const char* Preset;
 };
 constexpr PresetBySize PresetsBySize[] = {
-    {640 * 480, "veryfast"},
-    {1280 * 800, "superfast"},
+    {1280 * 800, "veryfast"},
     {1LL << 40, "ultrafast"},
 };
 
@@ -188,10 +191,8 @@ void VideoFileSink::State::OpenVideo(const AVCodec* Codec) {
                                        : Settings.VideoPreset;
         options.Set("preset", preset.c_str());
         options.Set("crf", "18");
-        // Without the macroblock tree: with it this x264 gives a slightly different stream for
-        // the same pictures depending on what its memory held before (the same frames encoded
-        // twice in one process differed), which breaks the same file for the same capture.
-        options.Set("x264-params", "mbtree=0");
+        // Without B-frames, so that the same pictures give the same stream (see the table).
+        options.Set("x264-params", "bframes=0");
     } else {
         options.Set("crf", "30");
         options.Set("b", "0");

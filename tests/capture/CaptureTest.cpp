@@ -425,12 +425,12 @@ TEST_F(CaptureTest, OutputErrorsNameTheFileAndTheReason) {
 // error as it would have had the frame failed on its own thread.
 TEST_F(CaptureTest, AnOutputThatFailsWhileTheShowRunsEndsTheCaptureNamingTheFile) {
     const fs::path data =
-        captureshows::ProgramDataFolder("full", 64, nullptr, fs::path(QUEN_DATA_DIR) / "Quenmere.krr");
+        captureshows::ProgramDataFolder("full", 67, nullptr, fs::path(QUEN_DATA_DIR) / "Quenmere.krr");
     fs::current_path(data);
     std::ofstream(data / "show.mp4") << "an earlier capture";
     const std::vector<fs::path> before = FilesIn(data);
-    // Three seconds of the poles at 640x480, with the music: about 500 kB; the file may have 20.
-    TCaptureSettings settings = Settings(data / "show.mp4", 30, 63000);
+    // Six seconds of the poles at 640x480, with the music: some hundred kB; the file may have 20.
+    TCaptureSettings settings = Settings(data / "show.mp4", 30, 66000);
     settings.Width = 640;
     settings.Height = 480;
     settings.StartMs = 60000;
@@ -456,7 +456,7 @@ TEST_F(CaptureTest, AnOutputThatFailsWhileTheShowRunsEndsTheCaptureNamingTheFile
     const std::string error = (data / "show.mp4").string() + ": cannot write: File too large";
     EXPECT_EQ(report.Error, error);
     EXPECT_NE(written.find("quenmere: " + error + "\n"), std::string::npos) << written;
-    EXPECT_LT(report.FramesWritten, 90) << "the show ran on after the error";
+    EXPECT_LT(report.FramesWritten, 180) << "the show ran on after the error";
     EXPECT_EQ(FilesIn(data), before);
     std::ifstream earlier(data / "show.mp4");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), std::istreambuf_iterator<char>()),
