@@ -18,7 +18,7 @@ class TDynamicResolution {
 public:
     struct TSettings {
         // For the display's 60 frames a second (16.7 ms a frame), with whole milliseconds measured:
-        float LateMs = 21.0f;     // a frame longer than this missed its refresh
+        float LateMs = 17.5f;     // a frame of 18 ms or more missed its refresh
         float HeadroomMs = 12.5f; // a frame shorter than this would have time for more
         int LateWindow = 10;      // the short window of recent frames looked at...
         int LateCount = 7;        // ...lowered when at least this many of them ran late

@@ -27,12 +27,13 @@ struct Case {
     float Smallest; // the lowest scale it passed through
 };
 
-// At the defaults: late above 21 ms (7 of the last 10), headroom below 12.5 ms for 90 frames in
+// At the defaults: late from 18 ms (7 of the last 10), headroom below 12.5 ms for 90 frames in
 // a row, or 600 in a row none late; steps of 1/8 down to half size.
 const Case Cases[] = {
     {"steady late frames lower it step by step to the floor", {{200, 33}}, 0.5f, 4, 0.5f},
     {"seven late frames in a row lower it once", {{7, 30}, {10, 16}}, 0.875f, 1, 0.875f},
     {"a single spike does not switch", {{50, 16}, {1, 250}, {50, 16}}, 1.0f, 0, 1.0f},
+    {"17 ms is on time, 18 late", {{100, 17}, {7, 18}}, 0.875f, 1, 0.875f},
     {"six late of every ten do not switch",
      {{6, 30}, {4, 16}, {6, 30}, {4, 16}, {6, 30}, {4, 16}, {6, 30}, {4, 16}},
      1.0f,
