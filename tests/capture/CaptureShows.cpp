@@ -9,10 +9,13 @@
 #include "win32/Platform.h"
 #include "win32/win32.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 
 namespace captureshows {
 
@@ -133,7 +136,7 @@ std::filesystem::path ProgramDataFolder(const std::string& Name, double MusicSec
     return folder;
 }
 
-int ProgramShow(int Width, int Height) {
+int ProgramShow(int Width, int Height, std::optional<bool> Shadows, bool PostProcess) {
     // As at the start of a process: the one generator has not been drawn from yet.
     RandomSeed = 0;
     SetSwitchParameters({});
@@ -141,10 +144,30 @@ int ProgramShow(int Width, int Height) {
     choices.NoSetup = true;
     choices.Width = Width;
     choices.Height = Height;
+    choices.Shadows = Shadows;
+    choices.NoPostProcess = !PostProcess;
     SetSetupChoices(choices);
     const int exitCode = RunQuenmere();
     platform::ShutdownWin32();
     return exitCode;
+}
+
+int RunInChild(const std::function<int()>& Body) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int exitCode = Body();
+        std::fflush(nullptr);
+        _exit(exitCode);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace captureshows

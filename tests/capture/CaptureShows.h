@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,16 @@ std::filesystem::path ProgramDataFolder(const std::string& Name, double MusicSec
                                         std::vector<std::int16_t>* MusicSamples = nullptr,
                                         const std::filesystem::path& Archive = {});
 
-// The real program with the setup skipped at Width × Height, from the current folder.
-int ProgramShow(int Width, int Height);
+// The real program with the setup skipped at Width × Height, from the current folder, as at
+// the start of a process (the one generator not drawn from yet). Shadows unset keeps the
+// setup's default.
+int ProgramShow(int Width, int Height, std::optional<bool> Shadows = std::nullopt, bool PostProcess = true);
+
+// Runs Body in a child process, as a program of its own: the show's state starts afresh.
+// Answers Body's answer, or -1 when the child could not run or did not exit.
+int RunInChild(const std::function<int()>& Body);
+
+// The bytes of a file (none when it cannot be read).
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& Path);
 
 } // namespace captureshows

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,41 +67,6 @@ public:
     std::uint64_t Size() const override { return 0; }
 };
 
-// Runs Body in a child process, as a program of its own: the show's state starts afresh.
-int RunInChild(const std::function<int()>& Body) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int exitCode = Body();
-        std::fflush(nullptr);
-        _exit(exitCode);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-std::vector<std::uint8_t> ReadFile(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The real program with the setup skipped, as at the start of a process.
-int Program(const Case& Options) {
-    RandomSeed = 0;
-    SetSwitchParameters({});
-    TSetupChoices choices;
-    choices.NoSetup = true;
-    choices.Width = Width;
-    choices.Height = Height;
-    choices.Shadows = Options.Shadows;
-    choices.NoPostProcess = !Options.PostProcess;
-    SetSetupChoices(choices);
-    const int exitCode = RunQuenmere();
-    platform::ShutdownWin32();
-    return exitCode;
-}
-
 struct CatchUp : ::testing::TestWithParam<Case> {
     fs::path Before = fs::current_path();
     fs::path Out;
@@ -123,7 +87,7 @@ struct CatchUp : ::testing::TestWithParam<Case> {
     // Runs a capture of the show in a child; the pictures the sink keeps are written to Out as
     // NAME-FRAME.rgba, the report's counts of frames drawn and written as NAME-counts.
     int Run(const std::string& Name, TCaptureSettings Settings, const std::set<std::int64_t>& Kept) {
-        return RunInChild([&] {
+        return captureshows::RunInChild([&] {
             KeepingSink sink;
             sink.Kept = Kept;
             Settings.Out = "memory";
@@ -133,7 +97,12 @@ struct CatchUp : ::testing::TestWithParam<Case> {
             Settings.ShowProgress = false;
             TCaptureReport report;
             if (RunCapture(
-                    sink, Settings, [] { return Program(GetParam()); }, &report) != 0)
+                    sink, Settings,
+                    [] {
+                        const Case& c = GetParam();
+                        return captureshows::ProgramShow(Width, Height, c.Shadows, c.PostProcess);
+                    },
+                    &report) != 0)
                 return 1;
             std::printf("%s: %.2f s, %lld frames drawn of %lld\n", Name.c_str(), report.Seconds,
                         static_cast<long long>(report.FramesDrawn), static_cast<long long>(report.Frames));
@@ -157,8 +126,8 @@ struct CatchUp : ::testing::TestWithParam<Case> {
 
     // How many bytes of the picture NAME-FRAME differ from the whole run's picture of frame K.
     std::size_t Differing(const std::string& Name, std::int64_t Frame, std::int64_t K) {
-        const auto whole = ReadFile(Out / ("whole-" + std::to_string(K) + ".rgba"));
-        const auto other = ReadFile(Out / (Name + "-" + std::to_string(Frame) + ".rgba"));
+        const auto whole = captureshows::ReadBytes(Out / ("whole-" + std::to_string(K) + ".rgba"));
+        const auto other = captureshows::ReadBytes(Out / (Name + "-" + std::to_string(Frame) + ".rgba"));
         EXPECT_EQ(whole.size(), std::size_t{Width} * Height * 4) << K;
         EXPECT_EQ(other.size(), whole.size()) << Name << " " << Frame;
         std::size_t differing = 0;

@@ -3,6 +3,8 @@
 // flash at alpha 0) gives the frames of the show drawn without, byte for byte: the title with
 // its sharp copy, views with their shadows, the flash while it fades and once it has gone, the
 // crow, the corridor, with and without the post-processing.
+#include "CaptureShows.h"
+
 #include "engine/kreGlobals.h"
 #include "production/Capture.h"
 #include "production/Quenmere.h"
@@ -13,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,27 +56,11 @@ public:
     std::uint64_t Size() const override { return 0; }
 };
 
-std::vector<std::uint8_t> ReadFile(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
 // Captures the frames at the case's times in a child process (the show's state starts afresh)
 // and writes each picture to Out as FRAME.rgba.
 int CaptureInChild(const Case& Options, bool Savings, const fs::path& Out) {
-    std::fflush(nullptr);
-    const pid_t Child = fork();
-    if (Child == 0) {
+    return captureshows::RunInChild([&] {
         FillSavings = Savings;
-        RandomSeed = 0;
-        SetSwitchParameters({});
-        TSetupChoices Choices;
-        Choices.NoSetup = true;
-        Choices.Width = Width;
-        Choices.Height = Height;
-        Choices.Shadows = Options.Shadows;
-        Choices.NoPostProcess = !Options.PostProcess;
-        SetSetupChoices(Choices);
         TCaptureSettings Settings;
         Settings.Out = "memory";
         Settings.Width = Width;
@@ -84,21 +69,15 @@ int CaptureInChild(const Case& Options, bool Savings, const fs::path& Out) {
         Settings.Frames = Options.Times;
         Settings.ShowProgress = false;
         PictureSink Sink;
-        const int Result = RunCapture(Sink, Settings, [] {
-            const int ExitCode = RunQuenmere();
-            platform::ShutdownWin32();
-            return ExitCode;
+        const int Result = RunCapture(Sink, Settings, [&] {
+            return captureshows::ProgramShow(Width, Height, Options.Shadows, Options.PostProcess);
         });
         for (const auto& [Frame, Picture] : Sink.Pictures)
             std::ofstream(Out / (std::to_string(Frame) + ".rgba"), std::ios::binary)
                 .write(reinterpret_cast<const char*>(Picture.data()),
                        static_cast<std::streamsize>(Picture.size()));
-        std::fflush(nullptr);
-        _exit(Result == 0 && Sink.Pictures.size() == Options.Times.size() ? 0 : 1);
-    }
-    int Status = 0;
-    if (Child < 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status)) return -1;
-    return WEXITSTATUS(Status);
+        return Result == 0 && Sink.Pictures.size() == Options.Times.size() ? 0 : 1;
+    });
 }
 
 struct FillSavingsFrames : ::testing::TestWithParam<Case> {
@@ -128,8 +107,8 @@ TEST_P(FillSavingsFrames, AreTheFramesDrawnWithoutThem) {
     ASSERT_EQ(CaptureInChild(C, false, Out / "without"), 0);
     for (const double T : C.Times) {
         const std::string Name = std::to_string(CaptureFrameAt(T, Fps)) + ".rgba";
-        const auto With = ReadFile(Out / "with" / Name);
-        const auto Without = ReadFile(Out / "without" / Name);
+        const auto With = captureshows::ReadBytes(Out / "with" / Name);
+        const auto Without = captureshows::ReadBytes(Out / "without" / Name);
         ASSERT_EQ(Without.size(), std::size_t{Width} * Height * 4) << T << " s";
         std::size_t Differing = 0;
         for (std::size_t i = 0; i < Without.size() && i < With.size(); ++i)
