@@ -144,6 +144,18 @@ GLenum BlendFactor(DWORD blend) {
     }
 }
 
+// Whether the blend gives back the destination unchanged: source times zero, destination times
+// one, added (or the source subtracted from the destination), for the colour and the alpha.
+bool KeepsDestination(const auto& rs) {
+    const auto keeps = [](DWORD src, DWORD dst, DWORD op) {
+        return src == D3DBLEND_ZERO && dst == D3DBLEND_ONE &&
+               (op == D3DBLENDOP_ADD || op == D3DBLENDOP_REVSUBTRACT);
+    };
+    if (!keeps(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], rs[D3DRS_BLENDOP])) return false;
+    return rs[D3DRS_SEPARATEALPHABLENDENABLE] == 0 ||
+           keeps(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], rs[D3DRS_BLENDOPALPHA]);
+}
+
 GLenum BlendEquation(DWORD op) {
     switch (op) {
     case D3DBLENDOP_SUBTRACT:
@@ -777,7 +789,12 @@ void Pipeline::Impl::ApplyFixedState() {
     const auto& rs = Dev.State.RenderStates;
     GlShadow& gl = Shadow;
     if (DirtyFlags & DirtyBlend) {
-        const bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+        // A blend that keeps the destination as it is (source times zero plus destination
+        // times one: the stencil passes of shadow volumes) writes no colour: the software
+        // rasteriser then neither reads nor writes the colour buffer for those fragments, and
+        // the pixels come out the same.
+        const bool keepsDestination = rs[D3DRS_ALPHABLENDENABLE] != 0 && KeepsDestination(rs);
+        const bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0 && !keepsDestination;
         if (gl.Blend.Update(blend)) Enable(GL_BLEND, blend);
         if (blend) {
             DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
@@ -804,7 +821,7 @@ void Pipeline::Impl::ApplyFixedState() {
                 glBlendColor(f[0], f[1], f[2], f[3]);
             }
         }
-        const DWORD mask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
+        const DWORD mask = keepsDestination ? 0 : rs[D3DRS_COLORWRITEENABLE] & 0xF;
         if (gl.ColourMask.Update(mask))
             glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
                         mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);

@@ -288,6 +288,49 @@ TEST_F(Stencil, TwoSidedEqualsTwoOneSidedPasses) {
     EXPECT_EQ(twoSided[60 * kSize + 2], 0);    // neither
 }
 
+// A blend that keeps the destination (zero times the source plus the destination, as shadow
+// volumes draw into the stencil buffer) is drawn without touching the colour buffer: the stencil
+// is still marked, the colour stays, and the next blend writes colour again. Subtracting the
+// destination is no such blend: it gives black.
+TEST_F(Stencil, ABlendThatKeepsTheDestinationStillMarksTheStencil) {
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, D3DCOLOR_XRGB(12, 34, 56), 1.0f, 0);
+    Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    DrawStrip(Device.Get(), kRhwColourFvf, RhwRect(0, 0, 32, 64, kRed));
+    EXPECT_EQ(ReadBackBuffer().At(10, 10), (Rgba{12, 34, 56, 255}));
+    const std::vector<std::uint8_t> marked = platform::ReadStencilBuffer(Device.Get());
+    ASSERT_EQ(marked.size(), kSize * kSize);
+    EXPECT_EQ(marked[10 * kSize + 10], 1);
+    EXPECT_EQ(marked[10 * kSize + 40], 0);
+
+    // Where the stencil was marked, a plain blend of one colour over the other writes it.
+    Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    Device->SetRenderState(D3DRS_STENCILREF, 1);
+    Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    DrawStrip(Device.Get(), kRhwColourFvf, RhwRect(0, 0, 64, 64, kGreen));
+    Frame f = ReadBackBuffer();
+    EXPECT_EQ(f.At(10, 10), ColourOf(kGreen));
+    EXPECT_EQ(f.At(40, 10), (Rgba{12, 34, 56, 255}));
+
+    Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    Device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_SUBTRACT);
+    DrawStrip(Device.Get(), kRhwColourFvf, RhwRect(0, 0, 64, 64, kRed));
+    f = ReadBackBuffer();
+    EXPECT_EQ(f.At(40, 10), (Rgba{0, 0, 0, 0}));
+    Device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT); // the destination less nothing
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(12, 34, 56), 1.0f, 0);
+    DrawStrip(Device.Get(), kRhwColourFvf, RhwRect(0, 0, 64, 64, kRed));
+    EXPECT_EQ(ReadBackBuffer().At(40, 10), (Rgba{12, 34, 56, 255}));
+}
+
 TEST_F(Stencil, IncrWrapsAt255) {
     Begin();
     Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 255);
