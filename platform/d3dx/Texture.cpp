@@ -303,7 +303,11 @@ HRESULT CreateDecodingElsewhere(IDirect3DDevice9* device, const std::uint8_t* by
     // its thread, so no decoder outlives the program's textures. (The thread holds only the job.)
     auto decoder = std::make_shared<std::future<void>>();
     try {
-        *decoder = std::async(std::launch::async, [job] { job->Run(); });
+        *decoder = std::async(std::launch::async, [job] {
+            job->Run();
+            // SDL keeps its error slot per thread; a thread it did not create gives it back here.
+            SDL_TLSCleanup();
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the texture's first use decodes it.
     }
