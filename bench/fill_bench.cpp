@@ -5,15 +5,12 @@
 // halves (they are made once, at start-up).
 //
 //   fill_bench [--size WxH] [--fps N] [--no-postprocess] [--no-shadows] [--data DIR]
+#include "CaptureShows.h"
 #include "Views.h"
 
-#include "engine/kreGlobals.h"
 #include "production/Capture.h"
-#include "production/Quenmere.h"
 #include "production/qmGlobals.h"
 #include "production/qmGlobals_render.h"
-#include "production/qmSetup.h"
-#include "win32/Platform.h"
 
 #include <algorithm>
 #include <array>
@@ -110,15 +107,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    RandomSeed = 0;
-    SetSwitchParameters({});
-    TSetupChoices Choices;
-    Choices.NoSetup = true;
-    Choices.Width = Width;
-    Choices.Height = Height;
-    Choices.Shadows = ShadowsOn;
-    Choices.NoPostProcess = !PostProcessOn;
-    SetSetupChoices(Choices);
     TCaptureSettings Settings;
     Settings.Out = "memory";
     Settings.Width = Width;
@@ -127,11 +115,8 @@ int main(int argc, char** argv) {
     Settings.ShowProgress = false;
     AlternatingSink Sink;
     FillSavings = true;
-    const int ExitCode = RunCapture(Sink, Settings, [] {
-        const int Result = RunQuenmere();
-        platform::ShutdownWin32();
-        return Result;
-    });
+    const int ExitCode = RunCapture(
+        Sink, Settings, [&] { return captureshows::ProgramShow(Width, Height, ShadowsOn, PostProcessOn); });
 
     double Load[3] = {};
     getloadavg(Load, 3);
