@@ -3,7 +3,7 @@
 #include "d3d9/Formats.h"
 #include "d3d9/GlContext.h"
 
-#include <epoxy/gl.h>
+#include <GlApi.h>
 
 #include <optional>
 

@@ -5,13 +5,15 @@
 #include "d3d9/Formats.h"
 #include "d3d9/FrameHook.h"
 #include "d3d9/GlContext.h"
+#include "d3d9/GlDesktop.h"
+#include "d3d9/GlProfile.h"
 #include "d3d9/Pipeline.h"
 #include "profile/Zones.h"
 #include "win32/Platform.h"
 #include "win32/Win32Internal.h"
 
+#include <GlApi.h>
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -92,6 +94,13 @@ void EnterFullScreenMode(SDL_Window* window, const D3DPRESENT_PARAMETERS& params
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
 }
 
+void ClearDepth(float depth) {
+    if (GlIsEs())
+        glClearDepthf(depth);
+    else
+        gldesktop::ClearDepth(depth);
+}
+
 } // namespace
 
 void DeviceCore::MakeCurrent() const {
@@ -137,7 +146,9 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& params) {
 
     // Direct3D's rasterisation conventions that GL can be told once.
     glFrontFace(GL_CCW); // Direct3D's clockwise faces, with rows kept top-down (see Device.h)
-    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION); // flat shading takes the first vertex
+    // Flat shading takes the first vertex. ES takes the last, and the show's only flat-shaded
+    // draws (the shadow volumes' stencil passes) write no colour, so it keeps that.
+    if (!GlIsEs()) gldesktop::ProvokeFirstVertex();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
@@ -213,7 +224,7 @@ void Device::ClearToTransparentBlack() {
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
+    ClearDepth(1.0f);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (Draw) Draw->InvalidateAll();
@@ -425,7 +436,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (flags & D3DCLEAR_ZBUFFER) {
         mask |= GL_DEPTH_BUFFER_BIT;
         glDepthMask(GL_TRUE);
-        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        ClearDepth(std::clamp(z, 0.0f, 1.0f));
     }
     if (flags & D3DCLEAR_STENCIL) {
         mask |= GL_STENCIL_BUFFER_BIT;
@@ -605,7 +616,8 @@ std::vector<std::uint8_t> Device::ReadStencil() {
     const GLsizei height = static_cast<GLsizei>(Params.BackBufferHeight);
     std::vector<std::uint8_t> values(static_cast<std::size_t>(width) * height);
     glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
-    glReadPixels(0, 0, width, height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, values.data());
+    if (GlIsEs()) return {}; // ES reads no stencil values back
+    gldesktop::ReadStencil(width, height, values.data());
     return values;
 }
 

@@ -1,5 +1,7 @@
 #include "d3d9/FixedFunction.h"
 
+#include "d3d9/GlProfile.h"
+
 #include <sstream>
 
 namespace d3d9 {
@@ -78,6 +80,14 @@ const char* kCommonUniforms = R"(
 uniform vec4 uFogParams;   // start, end, density, 1 / (end - start)
 )";
 
+// The language line of every program: GLSL 3.30 on desktop GL, GLSL ES 3.00 on OpenGL ES (WebGL 2),
+// whose fragment stage has no default float precision; full precision everywhere, as on desktop.
+const char* VersionLine() {
+    return GlIsEs()
+               ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+               : "#version 330 core\n";
+}
+
 std::string StageCoord(int s) {
     return "vTex" + std::to_string(s);
 }
@@ -87,11 +97,12 @@ std::string StageCoord(int s) {
 std::string VertexSource(const FixedFunctionKey& key) {
     std::ostringstream o;
     const char* flat = key.FlatShading ? "flat " : "";
-    o << "#version 330 core\n";
+    o << VersionLine();
+    // The colours arrive as D3DCOLOR's bytes B, G, R, A read in RGBA order (see main).
     o << "layout(location = 0) in vec4 aPosition;\n"
          "layout(location = 1) in vec3 aNormal;\n"
-         "layout(location = 2) in vec4 aDiffuse;\n"
-         "layout(location = 3) in vec4 aSpecular;\n";
+         "layout(location = 2) in vec4 aDiffuseBgra;\n"
+         "layout(location = 3) in vec4 aSpecularBgra;\n";
     for (int i = 0; i < 8; ++i)
         o << "layout(location = " << 4 + i << ") in vec4 aTex" << i << ";\n";
     o << "uniform mat4 uWorldView;\n"
@@ -109,6 +120,7 @@ std::string VertexSource(const FixedFunctionKey& key) {
         o << "out vec4 " << StageCoord(s) << ";\n";
     o << "out float vFog;\nout float vEyeDepth;\n";
     o << "void main() {\n";
+    o << "    vec4 aDiffuse = aDiffuseBgra.bgra;\n    vec4 aSpecular = aSpecularBgra.bgra;\n";
     o << "    vec3 N = vec3(0.0);\n    vec4 eye = vec4(0.0, 0.0, 0.0, 1.0);\n";
     if (key.Pretransformed) {
         // Screen pixels with Direct3D's pixel centres on integers (uPixelOffset.z shifts them
@@ -350,7 +362,7 @@ const char* CompareOp(int func) {
 std::string FragmentHeader(const FixedFunctionKey& key) {
     std::ostringstream o;
     const char* flat = key.FlatShading ? "flat " : "";
-    o << "#version 330 core\n";
+    o << VersionLine();
     o << flat << "in vec4 vDiffuse;\n" << flat << "in vec4 vSpecular;\n";
     for (int s = 0; s < static_cast<int>(kUsedStages); ++s)
         o << "in vec4 " << StageCoord(s) << ";\n";

@@ -4,14 +4,31 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace d3d9 {
 namespace {
 
 GlContext* Current = nullptr;
 
-// A surfaceless context kept for reuse (GlContext::KeepForReuse). Like the display it is a
-// handle only, never destroyed at exit; a window context, which the show uses instead, ends it.
+// A surfaceless context kept for reuse (GlContext::KeepForReuse), of SpareProfile. Like the
+// display it is a handle only, never destroyed at exit; a window context, which the show uses
+// instead, ends it.
 EGLContext SpareContext = EGL_NO_CONTEXT;
+GlProfile SpareProfile = GlProfile::Desktop33;
+
+std::optional<GlProfile> RequestedProfile; // see d3d9test::RequestGlProfile
+
+GlProfile SurfacelessProfile() {
+    if (RequestedProfile) return *RequestedProfile;
+    const char* choice = std::getenv("QUEN_GL");
+    return choice && std::strcmp(choice, "es3") == 0 ? GlProfile::Es30 : GlProfile::Desktop33;
+}
+
+EGLenum ApiOf(GlProfile profile) {
+    return profile == GlProfile::Es30 ? EGL_OPENGL_ES_API : EGL_OPENGL_API;
+}
 
 // The surfaceless display is initialised once and kept: terminating it would end every context
 // made on it, and contexts come and go with devices and the capability probe.
@@ -38,35 +55,53 @@ bool HasGl33() {
     return epoxy_gl_version() >= 33;
 }
 
+bool HasGles30() {
+    return !epoxy_is_desktop_gl() && epoxy_gl_version() >= 30;
+}
+
+// EGL keeps one current context per API: the one going out is released under its own API.
+void ReleaseEgl(GlProfile profile) {
+    std::string ignored;
+    eglBindAPI(ApiOf(profile));
+    eglMakeCurrent(SurfacelessDisplay(ignored), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 } // namespace
 
 std::shared_ptr<GlContext> GlContext::CreateSurfaceless(std::string& error) {
     EGLDisplay display = SurfacelessDisplay(error);
     if (display == EGL_NO_DISPLAY) return nullptr;
-    if (!eglBindAPI(EGL_OPENGL_API)) {
-        error = "EGL has no desktop OpenGL";
+    const GlProfile profile = SurfacelessProfile();
+    const bool es = profile == GlProfile::Es30;
+    if (!eglBindAPI(ApiOf(profile))) {
+        error = es ? "EGL has no OpenGL ES" : "EGL has no desktop OpenGL";
         return nullptr;
     }
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                 3,
-                                 EGL_CONTEXT_MINOR_VERSION,
-                                 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                 EGL_NONE};
-    EGLContext context = SpareContext;
-    SpareContext = EGL_NO_CONTEXT;
+    const EGLint desktop[] = {EGL_CONTEXT_MAJOR_VERSION,
+                              3,
+                              EGL_CONTEXT_MINOR_VERSION,
+                              3,
+                              EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                              EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                              EGL_NONE};
+    const EGLint embedded[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    EGLContext context = EGL_NO_CONTEXT;
+    if (SpareContext != EGL_NO_CONTEXT && SpareProfile == profile) {
+        context = SpareContext;
+        SpareContext = EGL_NO_CONTEXT;
+    }
     if (context == EGL_NO_CONTEXT)
-        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, es ? embedded : desktop);
     if (context == EGL_NO_CONTEXT) {
-        error = "no OpenGL 3.3 core context from EGL";
+        error = es ? "no OpenGL ES 3.0 context from EGL" : "no OpenGL 3.3 core context from EGL";
         return nullptr;
     }
     auto result = std::make_shared<GlContext>();
     result->EglContext = context;
+    result->ContextProfile = profile;
     result->MakeCurrent();
-    if (!HasGl33()) {
-        error = "OpenGL 3.3 is not available";
+    if (es ? !HasGles30() : !HasGl33()) {
+        error = es ? "OpenGL ES 3.0 is not available" : "OpenGL 3.3 is not available";
         return nullptr;
     }
     return result;
@@ -75,6 +110,7 @@ std::shared_ptr<GlContext> GlContext::CreateSurfaceless(std::string& error) {
 std::shared_ptr<GlContext> GlContext::CreateForWindow(SDL_Window* window, std::string& error) {
     if (SpareContext != EGL_NO_CONTEXT) {
         std::string ignored;
+        eglBindAPI(ApiOf(SpareProfile));
         eglDestroyContext(SurfacelessDisplay(ignored), SpareContext);
         SpareContext = EGL_NO_CONTEXT;
     }
@@ -106,12 +142,14 @@ GlContext::~GlContext() {
     if (EglContext) {
         std::string ignored;
         EGLDisplay display = SurfacelessDisplay(ignored);
-        if (eglGetCurrentContext() == static_cast<EGLContext>(EglContext))
-            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (Reusable && SpareContext == EGL_NO_CONTEXT)
+        eglBindAPI(ApiOf(ContextProfile));
+        if (eglGetCurrentContext() == static_cast<EGLContext>(EglContext)) ReleaseEgl(ContextProfile);
+        if (Reusable && SpareContext == EGL_NO_CONTEXT) {
             SpareContext = static_cast<EGLContext>(EglContext);
-        else
+            SpareProfile = ContextProfile;
+        } else {
             eglDestroyContext(display, static_cast<EGLContext>(EglContext));
+        }
     }
 }
 
@@ -120,18 +158,19 @@ void GlContext::MakeCurrent() {
     // A window context and a surfaceless one belong to different APIs (GLX or EGL): the one
     // going out is released, so that exactly one context is current for GL calls.
     if (Current && Current->SdlContext && !SdlContext) SDL_GL_MakeCurrent(Current->SdlWindow, nullptr);
-    if (Current && Current->EglContext && !EglContext) {
-        std::string ignored;
-        eglMakeCurrent(SurfacelessDisplay(ignored), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    }
+    // So is a surfaceless one of the other API, which EGL would keep current beside this one.
+    if (Current && Current->EglContext && (!EglContext || Current->ContextProfile != ContextProfile))
+        ReleaseEgl(Current->ContextProfile);
     if (SdlContext) {
         SDL_GL_MakeCurrent(SdlWindow, static_cast<SDL_GLContext>(SdlContext));
     } else {
         std::string ignored;
+        eglBindAPI(ApiOf(ContextProfile));
         eglMakeCurrent(SurfacelessDisplay(ignored), EGL_NO_SURFACE, EGL_NO_SURFACE,
                        static_cast<EGLContext>(EglContext));
     }
     Current = this;
+    SetCurrentGlProfile(ContextProfile);
 }
 
 void GlContext::DrawableSize(int& width, int& height) const {
@@ -149,4 +188,26 @@ void GlContext::SwapWindow() {
     if (SdlWindow) SDL_GL_SwapWindow(SdlWindow);
 }
 
+bool HasCurrentGlContext() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext()) return true;
+    if (!epoxy_has_egl()) return false;
+    // EGL answers for the bound API only: both are asked, and the bound one is put back.
+    const EGLenum bound = eglQueryAPI();
+    bool current = false;
+    for (EGLenum api : {EGL_OPENGL_API, EGL_OPENGL_ES_API}) {
+        eglBindAPI(api);
+        current = current || eglGetCurrentContext() != EGL_NO_CONTEXT;
+    }
+    eglBindAPI(bound);
+    return current;
+}
+
 } // namespace d3d9
+
+namespace d3d9test {
+
+void RequestGlProfile(std::optional<d3d9::GlProfile> profile) {
+    d3d9::RequestedProfile = profile;
+}
+
+} // namespace d3d9test

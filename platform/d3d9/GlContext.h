@@ -1,9 +1,21 @@
-// The OpenGL 3.3 core context behind a device: from an SDL window (live) or from EGL's
+// The OpenGL context behind a device: OpenGL 3.3 core from an SDL window (live) or from EGL's
 // surfaceless platform (headless, tests, capture; no display needed). Shared by the device and
 // every resource it made, so the context lives until the last platform object is released.
+//
+// What the device needs from a context, and so what another back end (the web page's WebGL 2
+// canvas, web/) provides under the same names: CreateSurfaceless and CreateForWindow, MakeCurrent
+// (which also sets CurrentGlProfile, GlProfile.h), Window, DrawableSize, SetSwapInterval,
+// SwapWindow, KeepForReuse, and HasCurrentGlContext below. The default framebuffer is used only
+// by Present, which copies the device's own framebuffer into it.
+//
+// QUEN_GL=es3 (or d3d9test::RequestGlProfile) makes surfaceless contexts OpenGL ES 3.0 instead,
+// the API WebGL 2 offers, so that the native program draws as the web page does.
 #pragma once
 
+#include "d3d9/GlProfile.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 
 struct SDL_Window;
@@ -12,7 +24,7 @@ namespace d3d9 {
 
 class GlContext {
 public:
-    // A context without any window. Null (with the reason in error) if EGL or GL 3.3 is missing.
+    // A context without any window. Null (with the reason in error) if EGL or GL 3.3 (ES 3.0) is missing.
     static std::shared_ptr<GlContext> CreateSurfaceless(std::string& error);
     // A context drawing into the window (created with SDL_WINDOW_OPENGL).
     static std::shared_ptr<GlContext> CreateForWindow(SDL_Window* window, std::string& error);
@@ -33,6 +45,7 @@ public:
     // being destroyed it serves the next CreateSurfaceless (the adapter probe's context becomes
     // the device's; making a context costs more than reusing one).
     void KeepForReuse() { Reusable = true; }
+    GlProfile Profile() const { return ContextProfile; }
 
 private:
     SDL_Window* SdlWindow = nullptr;
@@ -40,6 +53,17 @@ private:
     void* EglContext = nullptr; // EGLContext
     int SwapInterval = -1;
     bool Reusable = false;
+    GlProfile ContextProfile = GlProfile::Desktop33;
 };
 
+// True when any GL context is current on this thread (the device's or one made elsewhere).
+bool HasCurrentGlContext();
+
 } // namespace d3d9
+
+namespace d3d9test {
+
+// The profile of the surfaceless contexts made from now on, over QUEN_GL; empty goes back to it.
+void RequestGlProfile(std::optional<d3d9::GlProfile> profile);
+
+} // namespace d3d9test

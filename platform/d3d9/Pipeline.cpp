@@ -3,10 +3,12 @@
 #include "d3d9/Device.h"
 #include "d3d9/DrawMode.h"
 #include "d3d9/FixedFunction.h"
+#include "d3d9/GlDesktop.h"
+#include "d3d9/GlProfile.h"
 #include "profile/Zones.h"
 
+#include <GlApi.h>
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <array>
 #include <cmath>
@@ -199,9 +201,12 @@ GLenum AddressMode(DWORD mode) {
     case D3DTADDRESS_CLAMP:
         return GL_CLAMP_TO_EDGE;
     case D3DTADDRESS_BORDER:
-        return GL_CLAMP_TO_BORDER;
+        // The show samples no border: ES (WebGL) clamps to the edge instead.
+        if (!GlIsEs()) return gldesktop::ClampToBorderMode();
+        WarnMissingOnEs("border addressing");
+        return GL_CLAMP_TO_EDGE;
     case D3DTADDRESS_MIRRORONCE:
-        return epoxy_gl_version() >= 44 ? GL_MIRROR_CLAMP_TO_EDGE : GL_MIRRORED_REPEAT;
+        return GlIsEs() ? GLenum{GL_MIRRORED_REPEAT} : gldesktop::MirrorOnceMode();
     default:
         return GL_REPEAT;
     }
@@ -838,7 +843,7 @@ void Pipeline::Impl::ApplyFixedState() {
         const bool offset = bias != 0.0f || slope != 0.0f;
         if (gl.PolygonOffset.Update(offset)) {
             Enable(GL_POLYGON_OFFSET_FILL, offset);
-            Enable(GL_POLYGON_OFFSET_LINE, offset);
+            if (!GlIsEs()) gldesktop::EnableLineOffset(offset);
         }
         // Direct3D's bias is in depth units; GL's units are steps of the 24-bit buffer.
         if (offset && gl.Offset.Update({rs[D3DRS_SLOPESCALEDEPTHBIAS], rs[D3DRS_DEPTHBIAS]}))
@@ -895,10 +900,16 @@ void Pipeline::Impl::ApplyFixedState() {
         // Direct3D's clockwise faces are GL's front faces here.
         if (cull != D3DCULL_NONE && gl.CullSide.Update(cull == D3DCULL_CW ? GL_FRONT : GL_BACK))
             glCullFace(gl.CullSide.Value);
-        GLenum mode = GL_FILL;
-        if (rs[D3DRS_FILLMODE] == D3DFILL_POINT) mode = GL_POINT;
-        if (rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME) mode = GL_LINE;
-        if (gl.PolygonMode.Update(mode)) glPolygonMode(GL_FRONT_AND_BACK, mode);
+        const DWORD fill = rs[D3DRS_FILLMODE] == D3DFILL_POINT || rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME
+                               ? rs[D3DRS_FILLMODE]
+                               : DWORD{D3DFILL_SOLID};
+        // The show draws every polygon solid: ES (WebGL), which has no polygon mode, fills them all.
+        if (gl.PolygonMode.Update(fill)) {
+            if (!GlIsEs())
+                gldesktop::FillMode(fill);
+            else if (fill != D3DFILL_SOLID)
+                WarnMissingOnEs("point and wireframe fill");
+        }
     }
     if (DirtyFlags & DirtyViewport) {
         const D3DVIEWPORT9& v = Dev.Viewport;
@@ -906,7 +917,12 @@ void Pipeline::Impl::ApplyFixedState() {
         const std::array<GLint, 4> rect = {static_cast<GLint>(v.X), static_cast<GLint>(v.Y),
                                            static_cast<GLint>(v.Width), static_cast<GLint>(v.Height)};
         if (gl.Viewport.Update(rect)) glViewport(rect[0], rect[1], rect[2], rect[3]);
-        if (gl.DepthRange.Update({v.MinZ, v.MaxZ})) glDepthRange(v.MinZ, v.MaxZ);
+        if (gl.DepthRange.Update({v.MinZ, v.MaxZ})) {
+            if (GlIsEs())
+                glDepthRangef(v.MinZ, v.MaxZ);
+            else
+                gldesktop::DepthRange(v.MinZ, v.MaxZ);
+        }
     }
     DirtyFlags &= ~(DirtyBlend | DirtyDepth | DirtyStencil | DirtyRaster | DirtyViewport);
 }
@@ -936,12 +952,19 @@ void Pipeline::Impl::ApplySamplers() {
             break;
         }
         glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
-        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatFromBits(s[D3DSAMP_MIPMAPLODBIAS]));
+        // The show sets no bias and samples no border: ES (WebGL) samplers have neither.
+        const float bias = FloatFromBits(s[D3DSAMP_MIPMAPLODBIAS]);
+        if (!GlIsEs())
+            gldesktop::SamplerLodBias(sampler, bias);
+        else if (bias != 0.0f)
+            WarnMissingOnEs("mip level bias");
         // MAXMIPLEVEL is the most detailed level that may be used.
         glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[D3DSAMP_MAXMIPLEVEL]));
-        float border[4];
-        Colour(s[D3DSAMP_BORDERCOLOR], border);
-        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+        if (!GlIsEs()) {
+            float border[4];
+            Colour(s[D3DSAMP_BORDERCOLOR], border);
+            gldesktop::SamplerBorderColour(sampler, border);
+        }
     }
     SamplerDirty = 0;
     DirtyFlags |= DirtyTextures; // a mip filter reaches levels the texture may not have made yet
@@ -1002,9 +1025,9 @@ void Pipeline::Impl::SetVertexPointers(const VertexLayout& layout, GLuint buffer
         }
     };
     optional(1, layout.Normal, 3, GL_FLOAT, GL_FALSE, 0.0f);
-    // D3DCOLOR is bytes B, G, R, A in memory: GL reads that order with the BGRA size.
-    optional(2, layout.Diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 1.0f);
-    optional(3, layout.Specular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 0.0f);
+    // D3DCOLOR is bytes B, G, R, A in memory: read as RGBA, the vertex program swaps red and blue.
+    optional(2, layout.Diffuse, 4, GL_UNSIGNED_BYTE, GL_TRUE, 1.0f);
+    optional(3, layout.Specular, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0.0f);
     for (int i = 0; i < 8; ++i)
         optional(static_cast<GLuint>(4 + i), i < layout.TexCoordSets ? layout.TexCoord[i] : -1,
                  layout.TexCoordSize[i], GL_FLOAT, GL_FALSE, 0.0f);
@@ -1026,6 +1049,9 @@ HRESULT Pipeline::Impl::Prepare(VertexLayout& layout) {
     }
     Program* p = KeyProgram;
     if (!p) return D3DERR_INVALIDCALL;
+    // ES shades flat from the last vertex; the show's flat draws write no colour.
+    if (CurrentKey.FlatShading && Shadow.ColourMask.Value != 0 && GlIsEs())
+        WarnMissingOnEs("flat shading from the first vertex");
     if (p != Current) {
         glUseProgram(p->Name);
         Current = p;
@@ -1105,12 +1131,23 @@ HRESULT Pipeline::DrawIndexed(D3DPRIMITIVETYPE type, INT baseVertex, UINT startI
     if (HRESULT hr = Self->Prepare(layout); FAILED(hr)) return hr;
     profile::Scope driver(profile::Zone::Driver);
     const UINT stride = Self->Dev.StreamStride ? Self->Dev.StreamStride : static_cast<UINT>(layout.Size);
-    Self->SetVertexPointers(layout, buffer->GlName(), buffer->Serial(), Self->Dev.StreamOffset, stride);
-    Self->BindIndices(indices->GlName(), indices->Serial());
     const bool wide = indices->Format() == D3DFMT_INDEX32;
     const std::size_t offset = static_cast<std::size_t>(startIndex) * (wide ? 4 : 2);
-    glDrawElementsBaseVertex(shape.Mode, shape.Vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(offset), baseVertex);
+    const GLenum indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (GlIsEs()) {
+        // ES has no base vertex: the vertex pointers start at the base vertex instead.
+        const auto base =
+            static_cast<std::int64_t>(Self->Dev.StreamOffset) + std::int64_t{baseVertex} * stride;
+        if (base < 0) return D3DERR_INVALIDCALL;
+        Self->SetVertexPointers(layout, buffer->GlName(), buffer->Serial(), static_cast<std::size_t>(base),
+                                stride);
+        Self->BindIndices(indices->GlName(), indices->Serial());
+        glDrawElements(shape.Mode, shape.Vertices, indexType, reinterpret_cast<const void*>(offset));
+        return D3D_OK;
+    }
+    Self->SetVertexPointers(layout, buffer->GlName(), buffer->Serial(), Self->Dev.StreamOffset, stride);
+    Self->BindIndices(indices->GlName(), indices->Serial());
+    gldesktop::DrawElementsBaseVertex(shape.Mode, shape.Vertices, indexType, offset, baseVertex);
     return D3D_OK;
 }
 
@@ -1150,16 +1187,21 @@ HRESULT Pipeline::DrawIndexedFromMemory(D3DPRIMITIVETYPE type, UINT numVertices,
     glBindBuffer(GL_ARRAY_BUFFER, vertexRing.Name);
     const std::size_t vertexOffset =
         vertexRing.Append(vertices, static_cast<std::size_t>(numVertices) * stride, stride);
-    Self->SetVertexPointers(layout, vertexRing.Name, vertexRing.Serial, 0, stride);
+    const bool es = GlIsEs();
+    // ES has no base vertex: there the pointers start at this draw's vertices.
+    Self->SetVertexPointers(layout, vertexRing.Name, vertexRing.Serial, es ? vertexOffset : 0, stride);
     const bool wide = indexFormat == D3DFMT_INDEX32;
     const std::size_t indexSize = wide ? 4 : 2;
     StreamRing& indexRing = Self->UploadIndices;
     Self->BindIndices(indexRing.Name, indexRing.Serial);
     const std::size_t indexOffset =
         indexRing.Append(indices, static_cast<std::size_t>(shape.Vertices) * indexSize, indexSize);
-    glDrawElementsBaseVertex(shape.Mode, shape.Vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(indexOffset),
-                             static_cast<GLint>(vertexOffset / stride));
+    const GLenum indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (es)
+        glDrawElements(shape.Mode, shape.Vertices, indexType, reinterpret_cast<const void*>(indexOffset));
+    else
+        gldesktop::DrawElementsBaseVertex(shape.Mode, shape.Vertices, indexType, indexOffset,
+                                          static_cast<GLint>(vertexOffset / stride));
     return D3D_OK;
 }
 

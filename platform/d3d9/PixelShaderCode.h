@@ -2,8 +2,10 @@
 // GLSL source into this DWORD stream; the device links it in place of the fixed-function
 // fragment stage, keeping the fog, alpha test and blending that follow it.
 //
-// The source is GLSL 3.30 declarations (no #version line): sampler2D uniforms, float, vec2,
-// vec3 or vec4 uniforms, helper functions, and the entry function
+// The source is GLSL declarations (no #version line) that read the same as GLSL 3.30 and as
+// GLSL ES 3.00, since the device puts either version line first (float literals with a point, no
+// implicit conversions): sampler2D uniforms, float, vec2, vec3 or vec4 uniforms, helper
+// functions, and the entry function
 //     vec4 <Entry>(vec2 TexCoord0)
 // which receives texture coordinate set 0 and returns the pixel colour. A sampler named with a
 // trailing digit N reads texture stage N; any other sampler reads stage 0. Each uniform listed

@@ -1,9 +1,11 @@
 #include "d3d9/Resources.h"
 
 #include "d3d9/GlContext.h"
+#include "d3d9/GlDesktop.h"
+#include "d3d9/GlProfile.h"
 #include "profile/Zones.h"
 
-#include <epoxy/gl.h>
+#include <GlApi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -78,9 +80,14 @@ HRESULT Texture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UIN
     glBindTexture(GL_TEXTURE_2D, made->Name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-    const GLint swizzle[4] = {static_cast<GLint>(f->Swizzle[0]), static_cast<GLint>(f->Swizzle[1]),
-                              static_cast<GLint>(f->Swizzle[2]), static_cast<GLint>(f->Swizzle[3])};
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    // Desktop GL takes some formats as Direct3D lays them out, with a swizzle; OpenGL ES gets
+    // texels rewritten into an order it reads.
+    gldesktop::DesktopTexelLayout desktop{};
+    if (!GlIsEs() && gldesktop::DesktopLayoutOf(format, desktop)) {
+        made->Layout = {desktop.InternalFormat, desktop.PixelFormat, desktop.PixelType,
+                        TexelConversion::None};
+        gldesktop::TextureSwizzle(desktop.Swizzle);
+    }
     made->Levels.resize(levels);
     made->StaleLevels = levels;
     UINT w = width, h = height;
@@ -97,7 +104,7 @@ HRESULT Texture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UIN
 }
 
 Texture::Texture(std::shared_ptr<DeviceCore> core, const TextureFormat& format, DWORD usage, D3DPOOL pool)
-    : Core(std::move(core)), Format(format), Usage(usage), Pool(pool) {}
+    : Core(std::move(core)), Format(format), Layout(format.Portable), Usage(usage), Pool(pool) {}
 
 Texture::~Texture() {
     Core->MakeCurrent();
@@ -235,22 +242,27 @@ void Texture::Upload(UINT levelIndex, const std::uint8_t* pixels) {
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, Name);
     const auto width = static_cast<GLsizei>(level.Width), height = static_cast<GLsizei>(level.Height);
+    const std::size_t texels = static_cast<std::size_t>(width) * height;
+    std::vector<std::uint8_t> converted;
+    if (Layout.Conversion != TexelConversion::None) {
+        ConvertTexels(Layout.Conversion, pixels, texels, converted);
+        pixels = converted.data();
+    }
     // Row 0 of the data is v = 0 and stays GL row 0: textures are kept top-down (Device.h).
     if (level.HasStorage) {
         glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), 0, 0, width, height,
-                        Format.PixelFormat, Format.PixelType, pixels);
+                        Layout.PixelFormat, Layout.PixelType, pixels);
     } else {
         // New storage is made with the level's content in one call; under the test fill it is
         // made with the fill first, as a driver might leave it, and then written.
         std::vector<std::uint8_t> fill;
-        if (NewStorageFill)
-            fill.assign(static_cast<std::size_t>(width) * height * Format.BytesPerPixel, *NewStorageFill);
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), static_cast<GLint>(Format.InternalFormat),
-                     width, height, 0, Format.PixelFormat, Format.PixelType,
+        if (NewStorageFill) fill.assign(texels * Format.BytesPerPixel, *NewStorageFill);
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), static_cast<GLint>(Layout.InternalFormat),
+                     width, height, 0, Layout.PixelFormat, Layout.PixelType,
                      fill.empty() ? pixels : fill.data());
         if (!fill.empty())
             glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), 0, 0, width, height,
-                            Format.PixelFormat, Format.PixelType, pixels);
+                            Layout.PixelFormat, Layout.PixelType, pixels);
         level.HasStorage = true;
         --StaleLevels;
     }
@@ -264,10 +276,20 @@ std::uint64_t NewBufferSerial() {
     return next++;
 }
 
-BufferStorage::BufferStorage(std::shared_ptr<DeviceCore> core, UINT size)
+BufferStorage::BufferStorage(std::shared_ptr<DeviceCore> core, UINT size, bool indices)
     : Core(std::move(core)), Data(size, 0), SerialNumber(NewBufferSerial()) {
     Core->MakeCurrent();
     glGenBuffers(1, &Name);
+    if (indices && GlIsEs()) {
+        // WebGL keeps a buffer first bound as other data out of the index binding for good: an
+        // index buffer is first bound as one, on the default vertex array so that the device's
+        // own keeps its binding.
+        GLint vertexArray = 0;
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Name);
+        glBindVertexArray(static_cast<GLuint>(vertexArray));
+    }
     // Uploads go through the copy-write binding so that no vertex array's index binding changes.
     glBindBuffer(GL_COPY_WRITE_BUFFER, Name);
     glBufferData(GL_COPY_WRITE_BUFFER, size, Data.data(), GL_STATIC_DRAW);

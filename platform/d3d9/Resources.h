@@ -126,6 +126,7 @@ private:
 
     std::shared_ptr<DeviceCore> Core;
     const TextureFormat& Format;
+    TexelUpload Layout; // Format.Portable, or desktop GL's own layout of the format
     DWORD Usage;
     D3DPOOL Pool;
     std::uint32_t Name = 0;
@@ -141,7 +142,8 @@ std::uint64_t NewBufferSerial();
 // The storage shared by vertex and index buffers: a CPU copy, uploaded on Unlock.
 class BufferStorage {
 public:
-    BufferStorage(std::shared_ptr<DeviceCore> core, UINT size);
+    // Index buffers say so: WebGL binds a buffer as indices only if it never held anything else.
+    BufferStorage(std::shared_ptr<DeviceCore> core, UINT size, bool indices);
     ~BufferStorage();
     BufferStorage(const BufferStorage&) = delete;
     BufferStorage& operator=(const BufferStorage&) = delete;
@@ -165,7 +167,7 @@ private:
 class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
 public:
     VertexBuffer(std::shared_ptr<DeviceCore> core, const D3DVERTEXBUFFER_DESC& desc)
-        : Core(core), Storage(core, desc.Size), Description(desc) {}
+        : Core(core), Storage(core, desc.Size, false), Description(desc) {}
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
@@ -185,7 +187,7 @@ private:
 class IndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {
 public:
     IndexBuffer(std::shared_ptr<DeviceCore> core, const D3DINDEXBUFFER_DESC& desc)
-        : Core(core), Storage(core, desc.Size), Description(desc) {}
+        : Core(core), Storage(core, desc.Size, true), Description(desc) {}
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {

@@ -2,14 +2,12 @@
 // (ShaderSource.h); when a GL context is current, as it is whenever a device exists, the device's
 // own fragment compiler is run as well, so a syntax error fails here, where the caller expects
 // it, and not later in CreatePixelShader.
+#include "d3d9/GlContext.h"
 #include "d3d9/Pipeline.h"
 #include "d3d9/PixelShaderCode.h"
 #include "d3d9/RefPtr.h"
 #include "d3dx/ConstantTable.h"
 #include "d3dx/ShaderSource.h"
-
-#include <SDL.h>
-#include <epoxy/egl.h>
 
 #include <cstring>
 #include <string>
@@ -20,11 +18,6 @@ bool IsPixelShaderProfile(const char* profile) {
     for (const char* known : {"ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4", "ps_2_0", "ps_2_a", "ps_2_b", "ps_3_0"})
         if (std::strcmp(profile, known) == 0) return true;
     return false;
-}
-
-bool GlContextIsCurrent() {
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext()) return true;
-    return epoxy_has_egl() && eglGetCurrentContext() != EGL_NO_CONTEXT;
 }
 
 // Macros become #define lines ahead of the source; "#line 1" keeps the messages' line numbers.
@@ -71,7 +64,7 @@ HRESULT D3DXCompileShader(const char* srcData, UINT srcDataLen, const D3DXMACRO*
     code.Entry = functionName;
     code.Source = WithDefines(defines, source);
     if (!d3dx::AnalyseShaderSource(code.Source, code.Entry, code.Constants, messages) ||
-        (GlContextIsCurrent() && !d3d9::Pipeline::FragmentCompiles(code))) {
+        (d3d9::HasCurrentGlContext() && !d3d9::Pipeline::FragmentCompiles(code))) {
         if (messages.empty()) messages = "error: the shader does not compile\n";
         HandOutMessages(messages, errorMsgs);
         return E_FAIL;

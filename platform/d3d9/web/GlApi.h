@@ -2,4 +2,6 @@
 #pragma once
 
 #include <GLES3/gl3.h>
+
+// After gl3.h, whose types it uses.
 #include <GLES2/gl2ext.h>
