@@ -1,0 +1,191 @@
+// The native results the web bridge is checked against: each command runs the native code path
+// the web page replaces and prints (or writes) what it gives.
+//
+//   picture IN OUT        decode a picture; OUT gets its RGBA bytes, top-down; prints "W H"
+//   vorbis IN OUT         decode Ogg Vorbis; OUT gets 16-bit stereo frames; prints
+//                         "rate channels frames"
+//   audio OGG MS...       play OGG (looping, as the show does) on the device-less output with
+//                         the virtual clock; prints "ms heardFrames position level" per time
+//   glyphs FACE TEXT      the unhinted outline of each character of TEXT in the face the font
+//                         request FACE gets; prints the file, the units per em, then per glyph
+//                         "glyph code advance contours" and one "x y onCurve" line per point
+//   tess RULE FILE        GLU's tessellation of the contours in FILE (per contour a count,
+//                         then "x y" lines) with RULE (nonzero or odd); prints "points N",
+//                         the points it added, and "triangles N" with their indices
+#include "bass/BassPlatform.h"
+#include "bass/Decoder.h"
+#include "bass/bass.h"
+#include "d3dx/FontFace.h"
+#include "d3dx/Picture.h"
+#include "win32/Platform.h"
+
+#include FT_OUTLINE_H
+#include <GL/glu.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> ReadFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool WriteFile(const char* path, const void* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return bool(out);
+}
+
+int Picture(const char* in, const char* out) {
+    const std::vector<std::uint8_t> bytes = ReadFile(in);
+    d3dx::Picture picture;
+    if (FAILED(d3dx::DecodePicture(bytes.data(), bytes.size(), d3dx::PictureLimits{}, picture))) {
+        std::fprintf(stderr, "%s: not a picture\n", in);
+        return 1;
+    }
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(picture.Pixels.size() * 4);
+    for (const std::uint32_t texel : picture.Pixels)
+        rgba.insert(rgba.end(), {std::uint8_t(texel >> 16), std::uint8_t(texel >> 8), std::uint8_t(texel),
+                                 std::uint8_t(texel >> 24)});
+    if (!WriteFile(out, rgba.data(), rgba.size())) return 1;
+    std::printf("%u %u\n", picture.Header.Width, picture.Header.Height);
+    return 0;
+}
+
+int Vorbis(const char* in, const char* out) {
+    std::unique_ptr<bass::Decoder> decoder = bass::OpenOggVorbis(in);
+    if (!decoder) {
+        std::fprintf(stderr, "%s: not Ogg Vorbis\n", in);
+        return 1;
+    }
+    std::vector<std::int16_t> samples;
+    std::array<std::int16_t, 4096 * 2> block;
+    while (const std::size_t frames = decoder->Read(block.data(), block.size() / 2))
+        samples.insert(samples.end(), block.begin(), block.begin() + std::ptrdiff_t(frames * 2));
+    if (!WriteFile(out, samples.data(), samples.size() * sizeof(std::int16_t))) return 1;
+    std::printf("%u %u %zu\n", decoder->Rate(), decoder->Channels(), samples.size() / 2);
+    return 0;
+}
+
+int Audio(const char* ogg, int count, char** times) {
+    constexpr DWORD Rate = 44100;
+    platform::SetClockMode(platform::ClockMode::Virtual);
+    platform::SetVirtualTime(0);
+    platform::SetAudioOutput(platform::AudioOutput::Deviceless);
+    if (!BASS_Init(0, Rate, 0, nullptr, nullptr)) return 1;
+    const HSTREAM stream = BASS_StreamCreateFile(FALSE, ogg, 0, 0, BASS_SAMPLE_LOOP | BASS_SAMPLE_FX);
+    if (stream == 0 || !BASS_ChannelPlay(stream, FALSE)) return 1;
+    for (int i = 0; i < count; ++i) {
+        const DWORD ms = static_cast<DWORD>(std::strtoul(times[i], nullptr, 10));
+        platform::SetVirtualTime(ms);
+        const QWORD position = BASS_ChannelGetPosition(stream);
+        const DWORD level = BASS_ChannelGetLevel(stream);
+        std::printf("%u %llu %llu %u\n", ms, static_cast<unsigned long long>(std::uint64_t{ms} * Rate / 1000),
+                    static_cast<unsigned long long>(position), level);
+    }
+    BASS_Free();
+    return 0;
+}
+
+int Glyphs(const char* faceName, const char* text) {
+    auto face = d3dx::FontFace::Open(d3dx::FontRequest{faceName, 0, false});
+    if (!face) return 1;
+    FT_Face ft = face->Face();
+    std::printf("file %s\nunitsPerEm %u\n", face->File().Path.c_str(), ft->units_per_EM);
+    for (const char* c = text; *c; ++c) {
+        const auto code = static_cast<unsigned char>(*c);
+        if (FT_Load_Char(ft, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return 1;
+        const FT_Outline& outline = ft->glyph->outline;
+        std::printf("glyph %u %ld %d\n", code, ft->glyph->metrics.horiAdvance, outline.n_contours);
+        int first = 0;
+        for (int k = 0; k < outline.n_contours; ++k) {
+            std::printf("contour %d\n", outline.contours[k] - first + 1);
+            for (int p = first; p <= outline.contours[k]; ++p)
+                std::printf("%ld %ld %d\n", outline.points[p].x, outline.points[p].y,
+                            FT_CURVE_TAG(outline.tags[p]) == FT_CURVE_TAG_ON ? 1 : 0);
+            first = outline.contours[k] + 1;
+        }
+    }
+    return 0;
+}
+
+// Driven as the text mesh drives it: separate triangles only, indices into the contours' points
+// with the points it adds where contours cross appended.
+struct Tessellation {
+    struct Vertex {
+        std::array<GLdouble, 3> Coords;
+        std::uint32_t Index;
+    };
+    std::deque<Vertex> Storage;
+    std::vector<std::array<double, 2>> Added;
+    std::uint32_t PointCount = 0;
+    std::vector<std::uint32_t> Triangles;
+
+    static void GLAPIENTRY OnVertex(void* vertex, void* user) {
+        static_cast<Tessellation*>(user)->Triangles.push_back(static_cast<Vertex*>(vertex)->Index);
+    }
+    static void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user) {
+        auto& self = *static_cast<Tessellation*>(user);
+        self.Added.push_back({coords[0], coords[1]});
+        self.Storage.push_back({{coords[0], coords[1], 0}, self.PointCount++});
+        *out = &self.Storage.back();
+    }
+    static void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
+};
+
+int Tess(const char* rule, const char* path) {
+    std::FILE* in = std::fopen(path, "r");
+    if (!in) return 1;
+    Tessellation t;
+    GLUtesselator* tess = gluNewTess();
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&Tessellation::OnVertex));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&Tessellation::OnCombine));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&Tessellation::OnEdgeFlag));
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE,
+                    std::string(rule) == "odd" ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
+    gluTessNormal(tess, 0, 0, 1);
+    gluTessBeginPolygon(tess, &t);
+    int count = 0;
+    while (std::fscanf(in, "%d", &count) == 1) {
+        gluTessBeginContour(tess);
+        for (int i = 0; i < count; ++i) {
+            double x = 0, y = 0;
+            if (std::fscanf(in, "%lf %lf", &x, &y) != 2) return 1;
+            t.Storage.push_back({{x, y, 0}, t.PointCount++});
+            gluTessVertex(tess, t.Storage.back().Coords.data(), &t.Storage.back());
+        }
+        gluTessEndContour(tess);
+    }
+    std::fclose(in);
+    gluTessEndPolygon(tess);
+    gluDeleteTess(tess);
+    std::printf("points %u\n", t.PointCount);
+    for (const auto& p : t.Added)
+        std::printf("added %.17g %.17g\n", p[0], p[1]);
+    std::printf("triangles %zu\n", t.Triangles.size() / 3);
+    for (std::size_t i = 0; i + 2 < t.Triangles.size(); i += 3)
+        std::printf("%u %u %u\n", t.Triangles[i], t.Triangles[i + 1], t.Triangles[i + 2]);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "picture" && argc == 4) return Picture(argv[2], argv[3]);
+    if (command == "vorbis" && argc == 4) return Vorbis(argv[2], argv[3]);
+    if (command == "audio" && argc >= 3) return Audio(argv[2], argc - 3, argv + 3);
+    if (command == "glyphs" && argc == 4) return Glyphs(argv[2], argv[3]);
+    if (command == "tess" && argc == 4) return Tess(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: web_bridge_reference picture|vorbis|audio|glyphs|tess ...\n");
+    return 2;
+}
