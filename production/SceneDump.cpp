@@ -1,5 +1,7 @@
 #include "production/SceneDump.h"
 
+#include "production/JsonNumber.h"
+
 #include "bass/BassPlatform.h"
 #include "engine/kreD3D.h"
 #include "engine/kreEngine.h"
@@ -82,6 +84,8 @@ std::string NumberText(T Value) {
     const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
     return std::string(Buffer, Result.ptr);
 }
+std::string NumberText(double Value) { return ShortestNumberText(Value); }
+std::string NumberText(float Value) { return ShortestNumberText(Value); }
 
 } // namespace
 

@@ -10,9 +10,20 @@
 #include "sprite/kreSprite.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 
 namespace qmPart2 {
+
+namespace {
+
+// A float's bit pattern, as render states that take floats want it.
+DWORD FloatBits(float Value) {
+    DWORD Bits;
+    std::memcpy(&Bits, &Value, sizeof Bits);
+    return Bits;
+}
+
+} // namespace
 
 namespace {
 
@@ -93,8 +104,8 @@ void SetCorridorFog() {
     D.SetRenderState(D3DRS_FOGCOLOR, FogColor);
     D.SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
     // The distances go in as the bit patterns of the floats.
-    D.SetRenderState(D3DRS_FOGSTART, std::bit_cast<DWORD>(10.0f));
-    D.SetRenderState(D3DRS_FOGEND, std::bit_cast<DWORD>(55.0f));
+    D.SetRenderState(D3DRS_FOGSTART, FloatBits(10.0f));
+    D.SetRenderState(D3DRS_FOGEND, FloatBits(55.0f));
 }
 
 void DrawCorridor() {
