@@ -53,11 +53,4 @@ std::unique_ptr<FrameSink> OpenFrameSink(const std::string& Out, const SinkSetti
     return std::make_unique<PipelinedSink>(Out, Settings, std::move(sink));
 }
 
-void CheckFrameSize(const std::string& Out, const SinkSettings& Settings, int Width, int Height) {
-    if (Width != Settings.Width || Height != Settings.Height)
-        throw CaptureError(Out + ": a frame of " + std::to_string(Width) + "x" + std::to_string(Height) +
-                           " in a capture of " + std::to_string(Settings.Width) + "x" +
-                           std::to_string(Settings.Height));
-}
-
 } // namespace capture
