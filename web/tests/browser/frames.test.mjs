@@ -1,0 +1,117 @@
+// The page draws the show's frames as the native program does: its deterministic frame mode
+// (the capture: virtual clock, silent music paced by it) renders chosen show times, compared
+// with the native capture of the same times, size and frame rate. The rasterisers differ
+// (SwiftShader against llvmpipe, WebGL's rules against desktop GL's), so the pictures are
+// compared by measure: the mean difference, the share of pixels far off (an object missing or
+// misplaced), the letterbox rows, and the average colour (the fog).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import UPNG from 'upng-js';
+import { launchBrowser, openPage, runNative, scratchDir, servePage, waitForPhase } from './support.mjs';
+
+const Views = [
+    { name: 'title', time: 12.0 },
+    { name: 'mushrooms', time: 32.5 },
+    { name: 'poles', time: 90.0 },
+    { name: 'crow', time: 113.5 },
+    { name: 'corridor', time: 150.0 },
+];
+const Fps = 30;
+const Width = 320, Height = 240;
+// Limits, per view: mean absolute difference per channel (0..255), share of pixels more than
+// FarOff apart in some channel, and the average colour's difference per channel.
+const MeanLimit = 6;
+const FarOff = 64;
+const FarShareLimit = 0.03;
+const AverageLimit = 4;
+
+let server, browser;
+before(async () => {
+    server = await servePage();
+    browser = await launchBrowser();
+});
+after(async () => {
+    await browser?.close();
+    server?.close();
+});
+
+function frameIndex(time) {
+    return Math.round(time * Fps);
+}
+
+// Rows black from the top and from the bottom (the letterbox bars).
+function blackRows(rgba) {
+    const rowBlack = (y) => {
+        for (let x = 0; x < Width; ++x) {
+            const i = (y * Width + x) * 4;
+            if (rgba[i] > 2 || rgba[i + 1] > 2 || rgba[i + 2] > 2) return false;
+        }
+        return true;
+    };
+    let top = 0, bottom = 0;
+    while (top < Height && rowBlack(top)) ++top;
+    while (bottom < Height - top && rowBlack(Height - 1 - bottom)) ++bottom;
+    return { top, bottom };
+}
+
+function compare(page, native) {
+    let sum = 0, far = 0;
+    const average = [0, 0, 0];
+    for (let i = 0; i < Width * Height; ++i) {
+        let worst = 0;
+        for (let c = 0; c < 3; ++c) {
+            const d = Math.abs(page[i * 4 + c] - native[i * 4 + c]);
+            sum += d;
+            worst = Math.max(worst, d);
+            average[c] += page[i * 4 + c] - native[i * 4 + c];
+        }
+        if (worst > FarOff) ++far;
+    }
+    const n = Width * Height;
+    return {
+        mean: sum / (n * 3),
+        farShare: far / n,
+        averageDifference: Math.max(...average.map((a) => Math.abs(a / n))),
+        bars: { page: blackRows(page), native: blackRows(native) },
+    };
+}
+
+test('the page draws the frames of the native capture', { timeout: 600000 }, async () => {
+    const dir = scratchDir('frames');
+    const times = Views.map((v) => v.time.toFixed(1)).join(',');
+    runNative(['--capture', `${dir}/`, '--frames', times, '--size', `${Width}x${Height}`, '--fps', String(Fps)]);
+
+    const args = `--capture frames/ --frames ${times} --size ${Width}x${Height} --fps ${Fps}`;
+    const page = await openPage(browser, `${server.url}?args=${encodeURIComponent(args)}`);
+    const phase = await waitForPhase(page, ['ended', 'failed', 'unsupported'], 540000);
+    assert.equal(phase, 'ended', page.quenLog.join('\n'));
+
+    const failures = [];
+    for (const view of Views) {
+        const index = frameIndex(view.time);
+        const shot = await page.evaluate((i) => window.quen.capturedBase64(i), index);
+        assert.ok(shot, `${view.name}: the page gave no frame ${index}`);
+        assert.equal(shot.width, Width);
+        assert.equal(shot.height, Height);
+        const pagePixels = new Uint8Array(Buffer.from(shot.base64, 'base64'));
+        const png = UPNG.decode(fs.readFileSync(path.join(dir, `frame-${String(index).padStart(6, '0')}.png`)));
+        const nativePixels = new Uint8Array(UPNG.toRGBA8(png)[0]);
+        const r = compare(pagePixels, nativePixels);
+        fs.writeFileSync(path.join(dir, `page-${view.name}.rgba`), pagePixels);
+        console.log(`${view.name} (${view.time} s): mean abs difference ${r.mean.toFixed(2)}, ` +
+                    `${(r.farShare * 100).toFixed(2)} % of pixels more than ${FarOff} off, ` +
+                    `average colour off by ${r.averageDifference.toFixed(2)}, ` +
+                    `black rows top/bottom page ${r.bars.page.top}/${r.bars.page.bottom} ` +
+                    `native ${r.bars.native.top}/${r.bars.native.bottom}`);
+        if (r.mean > MeanLimit) failures.push(`${view.name}: mean difference ${r.mean.toFixed(2)} > ${MeanLimit}`);
+        if (r.farShare > FarShareLimit) failures.push(`${view.name}: ${(r.farShare * 100).toFixed(2)} % far off`);
+        if (r.averageDifference > AverageLimit)
+            failures.push(`${view.name}: average colour off by ${r.averageDifference.toFixed(2)}`);
+        if (r.bars.page.top !== r.bars.native.top || r.bars.page.bottom !== r.bars.native.bottom)
+            failures.push(`${view.name}: letterbox rows differ`);
+    }
+    assert.deepEqual(failures, [], `frames kept in ${dir}`);
+    fs.rmSync(dir, { recursive: true, force: true });
+});
