@@ -1,0 +1,78 @@
+// The page as a viewer meets it: it loads, shows the setup form with its controls and texts,
+// Run starts the show, frames are drawn, part one's steps advance with the music, Escape ends
+// the show and the page comes back; a browser without WebGL 2 is told so.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launchBrowser, openPage, servePage, waitForPhase } from './support.mjs';
+
+let server;
+before(async () => {
+    server = await servePage();
+});
+after(() => server?.close());
+
+// The trace's lines: part, step, game time (ms), music position (bytes).
+async function traceOf(page) {
+    const text = (await page.evaluate(() => window.quen.readFile('/quen-trace.log'))) || '';
+    return text.trim().split('\n').filter(Boolean).map((l) => l.split(',').map(Number));
+}
+
+test('the show plays from the setup form until Escape ends it', { timeout: 300000 }, async () => {
+    const browser = await launchBrowser();
+    try {
+        const page = await openPage(browser, `${server.url}?trace=1`);
+        // The form, with the controls and texts of the native one.
+        await page.waitForSelector('#setup [data-control]', { visible: true, timeout: 120000 });
+        const texts = await page.$eval('#setup', (e) => e.innerText);
+        for (const text of ['Resolution', 'fullscreen', 'vertical sync', 'hight resolution textures',
+                            'dynamic shadow (slow!)', 'post process (PS2.0 required)', 'Run', 'Quit'])
+            assert.ok(texts.includes(text), `the form lacks "${text}":\n${texts}`);
+        assert.equal(await page.title(), 'Quenmere');
+
+        // In a window: full screen would need the whole screen of a real browser.
+        const fullscreen = await page.$('#setup [data-control="chbFullScreen"] input');
+        if (fullscreen && (await fullscreen.evaluate((e) => e.checked))) await fullscreen.click();
+        await page.click('#setup [data-control="btnGo"]');
+        await page.waitForSelector('#canvas', { visible: true, timeout: 60000 });
+
+        // Frames are drawn: the picture changes while the music plays.
+        await page.waitForFunction(() => window.quen.readFile('/quen-trace.log'), { timeout: 60000 });
+        const first = await page.screenshot({ encoding: 'base64' });
+        await new Promise((r) => setTimeout(r, 4000));
+        const second = await page.screenshot({ encoding: 'base64' });
+        assert.notEqual(first, second, 'the canvas did not change in 4 s');
+
+        // Part one's steps advance, each with the music further on.
+        await page.waitForFunction(
+            () => ((window.quen.readFile('/quen-trace.log') || '').trim().split('\n').length >= 3),
+            { timeout: 120000, polling: 500 });
+        const trace = await traceOf(page);
+        assert.ok(trace.length >= 3, `too few steps: ${JSON.stringify(trace)}`);
+        for (let i = 1; i < trace.length; ++i) {
+            const [part, step, , position] = trace[i], [prevPart, prevStep, , prevPosition] = trace[i - 1];
+            assert.ok(part > prevPart || (part === prevPart && step > prevStep), `steps out of order: ${trace}`);
+            assert.ok(position >= prevPosition, `the music went back: ${trace}`);
+        }
+
+        // Escape ends the show; the page comes back.
+        await page.focus('#canvas');
+        await page.keyboard.press('Escape');
+        assert.equal(await waitForPhase(page, ['ended', 'failed'], 60000), 'ended', page.quenLog.join('\n'));
+        assert.equal(await page.$eval('#again', (e) => !e.hidden), true);
+        assert.equal(await page.$eval('#canvas', (e) => e.hidden), true);
+    } finally {
+        await browser.close();
+    }
+});
+
+test('a browser without WebGL 2 is told what is missing', async () => {
+    const browser = await launchBrowser(['--disable-webgl2']);
+    try {
+        const page = await openPage(browser, server.url);
+        assert.equal(await waitForPhase(page, ['unsupported', 'loading', 'running'], 30000), 'unsupported');
+        const message = await page.$eval('#message', (e) => (e.hidden ? '' : e.textContent));
+        assert.match(message, /WebGL 2/);
+    } finally {
+        await browser.close();
+    }
+});
