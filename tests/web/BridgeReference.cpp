@@ -1,7 +1,8 @@
 // The native results the web bridge is checked against: each command runs the native code path
 // the web page replaces and prints (or writes) what it gives.
 //
-//   picture IN OUT        decode a picture; OUT gets its RGBA bytes, top-down; prints "W H"
+//   picture DIR IN...     decode pictures; DIR/K.rgba gets the RGBA bytes, top-down, of the
+//                         K-th (from 0); prints "W H" per picture, or "refused"
 //   vorbis IN OUT         decode Ogg Vorbis; OUT gets 16-bit stereo frames; prints
 //                         "rate channels frames"
 //   audio OGG MS...       play OGG (looping, as the show does) on the device-less output with
@@ -9,8 +10,9 @@
 //   glyphs FACE TEXT      the unhinted outline of each character of TEXT in the face the font
 //                         request FACE gets; prints the file, the units per em, then per glyph
 //                         "glyph code advance contours" and one "x y onCurve" line per point
-//   tess RULE FILE        GLU's tessellation of the contours in FILE (per contour a count,
-//                         then "x y" lines) with RULE (nonzero or odd); prints "points N",
+//   tess FILE             GLU's tessellation of each polygon in FILE: a line "polygon RULE"
+//                         (odd, nonzero, positive, negative or abs_geq_two), then per contour
+//                         a count and "x y" lines; prints per polygon "polygon", "points N",
 //                         the points it added, and "triangles N" with their indices
 #include "bass/BassPlatform.h"
 #include "bass/Decoder.h"
@@ -44,19 +46,19 @@ bool WriteFile(const char* path, const void* data, std::size_t size) {
     return bool(out);
 }
 
-int Picture(const char* in, const char* out) {
+int Picture(const char* in, const std::string& out) {
     const std::vector<std::uint8_t> bytes = ReadFile(in);
     d3dx::Picture picture;
     if (FAILED(d3dx::DecodePicture(bytes.data(), bytes.size(), d3dx::PictureLimits{}, picture))) {
-        std::fprintf(stderr, "%s: not a picture\n", in);
-        return 1;
+        std::printf("refused\n");
+        return 0;
     }
     std::vector<std::uint8_t> rgba;
     rgba.reserve(picture.Pixels.size() * 4);
     for (const std::uint32_t texel : picture.Pixels)
         rgba.insert(rgba.end(), {std::uint8_t(texel >> 16), std::uint8_t(texel >> 8), std::uint8_t(texel),
                                  std::uint8_t(texel >> 24)});
-    if (!WriteFile(out, rgba.data(), rgba.size())) return 1;
+    if (!WriteFile(out.c_str(), rgba.data(), rgba.size())) return 1;
     std::printf("%u %u\n", picture.Header.Width, picture.Header.Height);
     return 0;
 }
@@ -142,16 +144,22 @@ struct Tessellation {
     static void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
 };
 
-int Tess(const char* rule, const char* path) {
-    std::FILE* in = std::fopen(path, "r");
-    if (!in) return 1;
+GLenum WindingRule(const std::string& name) {
+    if (name == "odd") return GLU_TESS_WINDING_ODD;
+    if (name == "positive") return GLU_TESS_WINDING_POSITIVE;
+    if (name == "negative") return GLU_TESS_WINDING_NEGATIVE;
+    if (name == "abs_geq_two") return GLU_TESS_WINDING_ABS_GEQ_TWO;
+    return GLU_TESS_WINDING_NONZERO;
+}
+
+// One polygon: its contours up to the next "polygon" line or the end of the file.
+void TessellatePolygon(std::FILE* in, const std::string& rule) {
     Tessellation t;
     GLUtesselator* tess = gluNewTess();
     gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&Tessellation::OnVertex));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&Tessellation::OnCombine));
     gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&Tessellation::OnEdgeFlag));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE,
-                    std::string(rule) == "odd" ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, WindingRule(rule));
     gluTessNormal(tess, 0, 0, 1);
     gluTessBeginPolygon(tess, &t);
     int count = 0;
@@ -159,21 +167,29 @@ int Tess(const char* rule, const char* path) {
         gluTessBeginContour(tess);
         for (int i = 0; i < count; ++i) {
             double x = 0, y = 0;
-            if (std::fscanf(in, "%lf %lf", &x, &y) != 2) return 1;
+            if (std::fscanf(in, "%lf %lf", &x, &y) != 2) break;
             t.Storage.push_back({{x, y, 0}, t.PointCount++});
             gluTessVertex(tess, t.Storage.back().Coords.data(), &t.Storage.back());
         }
         gluTessEndContour(tess);
     }
-    std::fclose(in);
     gluTessEndPolygon(tess);
     gluDeleteTess(tess);
-    std::printf("points %u\n", t.PointCount);
+    std::printf("polygon\npoints %u\n", t.PointCount);
     for (const auto& p : t.Added)
         std::printf("added %.17g %.17g\n", p[0], p[1]);
     std::printf("triangles %zu\n", t.Triangles.size() / 3);
     for (std::size_t i = 0; i + 2 < t.Triangles.size(); i += 3)
         std::printf("%u %u %u\n", t.Triangles[i], t.Triangles[i + 1], t.Triangles[i + 2]);
+}
+
+int Tess(const char* path) {
+    std::FILE* in = std::fopen(path, "r");
+    if (!in) return 1;
+    char rule[32];
+    while (std::fscanf(in, " polygon %31s", rule) == 1)
+        TessellatePolygon(in, rule);
+    std::fclose(in);
     return 0;
 }
 
@@ -181,11 +197,15 @@ int Tess(const char* rule, const char* path) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "picture" && argc == 4) return Picture(argv[2], argv[3]);
+    if (command == "picture" && argc >= 3) {
+        for (int i = 3; i < argc; ++i)
+            if (Picture(argv[i], std::string(argv[2]) + "/" + std::to_string(i - 3) + ".rgba") != 0) return 1;
+        return 0;
+    }
     if (command == "vorbis" && argc == 4) return Vorbis(argv[2], argv[3]);
     if (command == "audio" && argc >= 3) return Audio(argv[2], argc - 3, argv + 3);
     if (command == "glyphs" && argc == 4) return Glyphs(argv[2], argv[3]);
-    if (command == "tess" && argc == 4) return Tess(argv[2], argv[3]);
+    if (command == "tess" && argc == 3) return Tess(argv[2]);
     std::fprintf(stderr, "usage: web_bridge_reference picture|vorbis|audio|glyphs|tess ...\n");
     return 2;
 }

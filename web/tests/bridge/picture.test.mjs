@@ -16,20 +16,20 @@ before(async () => {
     await loadPictureDecoders(bytesOf(wasm));
 });
 
-// The native decoder's picture, or null when it refuses the bytes.
-function nativePicture(bytes) {
-    const input = path.join(scratch, 'in');
-    const output = path.join(scratch, 'out.rgba');
-    fs.writeFileSync(input, bytes);
-    let size;
-    try {
-        [size] = reference('picture', input, output);
-    } catch {
-        return null;
-    }
-    const [width, height] = size.split(' ').map(Number);
-    return { width, height, rgba: bytesOf(output) };
+// The native decoder's pictures, each null where it refuses the bytes; one run for them all.
+function nativePictures(files) {
+    const inputs = files.map((bytes, k) => {
+        const input = path.join(scratch, `${k}.in`);
+        fs.writeFileSync(input, bytes);
+        return input;
+    });
+    return reference('picture', scratch, ...inputs).map((line, k) => {
+        if (line === 'refused') return null;
+        const [width, height] = line.split(' ').map(Number);
+        return { width, height, rgba: bytesOf(path.join(scratch, `${k}.rgba`)) };
+    });
 }
+const nativePicture = (bytes) => nativePictures([bytes])[0];
 
 function entryBytes(entry) {
     return entry.compressed ? inflate(entry.data, entry.size) : entry.data;
@@ -37,13 +37,14 @@ function entryBytes(entry) {
 
 test('every picture of the archive has the native texels', () => {
     const counts = {};
-    for (const entry of readArchive(bytesOf(archivePath))) {
-        const bytes = entryBytes(entry);
+    const pictures = readArchive(bytesOf(archivePath))
+        .map((entry) => ({ name: Buffer.from(entry.name).toString('latin1'), bytes: entryBytes(entry) }))
+        .filter(({ bytes }) => sniffPicture(bytes));
+    const natives = nativePictures(pictures.map(({ bytes }) => bytes));
+    for (const [k, { name, bytes }] of pictures.entries()) {
         const format = sniffPicture(bytes);
-        if (!format) continue;
-        const expected = nativePicture(bytes);
+        const expected = natives[k];
         const actual = decodePicture(bytes);
-        const name = Buffer.from(entry.name).toString('latin1');
         assert.ok(expected, name);
         assert.deepEqual([actual.width, actual.height], [expected.width, expected.height], name);
         const difference = compareBytes(actual.rgba, expected.rgba);
@@ -126,8 +127,9 @@ test('damaged pictures are refused, as natively', () => {
         'BMP with rows missing': bmpBytes.subarray(0, bmpBytes.length - 10),
         'not a picture': new TextEncoder().encode('GIF89a, not ours'),
     };
-    for (const [name, bytes] of Object.entries(cases)) {
-        assert.equal(nativePicture(bytes), null, `${name}: the native decoder refuses it`);
+    const natives = nativePictures(Object.values(cases));
+    for (const [k, [name, bytes]] of Object.entries(cases).entries()) {
+        assert.equal(natives[k], null, `${name}: the native decoder refuses it`);
         assert.throws(() => decodePicture(bytes), Error, name);
     }
     // After a failure the JPEG decoder still decodes.

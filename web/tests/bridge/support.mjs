@@ -25,8 +25,13 @@ export function reference(...args) {
     return execFileSync(referenceProgram, args, { encoding: 'utf8', maxBuffer: 64 << 20 }).trim().split('\n');
 }
 
+// A fresh folder, removed when the test file's process ends.
+const scratchDirs = [];
+process.on('exit', () => scratchDirs.forEach((dir) => fs.rmSync(dir, { recursive: true, force: true })));
 export function scratchDir(name) {
-    return fs.mkdtempSync(path.join(os.tmpdir(), `quen-bridge-${name}-`));
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), `quen-bridge-${name}-`));
+    scratchDirs.push(dir);
+    return dir;
 }
 
 // The archive: "kreResource1.00", an entry count, then per entry a 68-byte header and its data.

@@ -1,0 +1,74 @@
+// The music: decoded to the native decoder's samples (to within the last bit of a few), and its
+// position and level at what has been heard equal to the native device-less output's.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { before, test } from 'node:test';
+
+import { levelAt, positionBytes } from '../../bridge/audioClock.js';
+import { decodeVorbis, sampleFromFloat } from '../../bridge/vorbis.js';
+import { bytesOf, musicPath, reference, scratchDir } from './support.mjs';
+
+let native; // {rate, channels, frames, samples}
+let web;
+
+before(async () => {
+    const file = path.join(scratchDir('music'), 'music.raw');
+    const [rate, channels, frames] = reference('vorbis', musicPath, file)[0].split(' ').map(Number);
+    const raw = bytesOf(file);
+    native = { rate, channels, frames, samples: new Int16Array(raw.buffer, raw.byteOffset, raw.length / 2) };
+    web = await decodeVorbis(bytesOf(musicPath));
+});
+
+test('the music decodes to the native samples', () => {
+    assert.equal(web.rate, native.rate);
+    assert.equal(web.channels, native.channels);
+    assert.equal(web.samples.length, native.frames * 2);
+    let differing = 0;
+    let max = 0;
+    for (let i = 0; i < web.samples.length; ++i) {
+        const d = Math.abs(web.samples[i] - native.samples[i]);
+        if (d) ++differing;
+        max = Math.max(max, d);
+    }
+    // libvorbis's floats differ in the last bit now and then between the two builds; measured:
+    // 1845 of 14641200 samples, each by 1.
+    assert.ok(max <= 1, `largest difference ${max}`);
+    assert.ok(differing <= web.samples.length / 1000, `${differing} samples differ`);
+});
+
+test('floats become samples as ov_read makes them', () => {
+    const cases = [
+        [0, 0], [1, 32767], [-1, -32768], [2, 32767], [-2, -32768], [0.5, 16384],
+        [0.5 / 32768, 0], [1.5 / 32768, 2], [2.5 / 32768, 2], [-0.5 / 32768, 0], [-1.5 / 32768, -2],
+        [0.7 / 32768, 1], [-0.7 / 32768, -1],
+    ];
+    for (const [value, sample] of cases) assert.equal(sampleFromFloat(value), sample, `${value}`);
+});
+
+test('position and level equal the native output at the same times', () => {
+    const times = [0, 1, 10, 19, 20, 21, 1000, 12345, 60000, 90017, 165990, 166000, 166001, 166021, 200000];
+    const lines = reference('audio', musicPath, ...times.map(String));
+    assert.equal(lines.length, times.length);
+    const bytesPerFrame = native.channels * 2;
+    for (const line of lines) {
+        const [ms, heard, position, level] = line.split(' ').map(Number);
+        assert.equal(heard, Math.floor((ms * native.rate) / 1000));
+        assert.equal(positionBytes(heard, native.frames, bytesPerFrame), position, `position at ${ms} ms`);
+        assert.equal(levelAt(native.samples, heard, native.rate), level, `level at ${ms} ms`);
+        // From the page's own samples the level is the same to within their one-bit differences.
+        const webLevel = levelAt(web.samples, heard, web.rate);
+        assert.ok(Math.abs((webLevel & 0xffff) - (level & 0xffff)) <= 1, `left level at ${ms} ms`);
+        assert.ok(Math.abs((webLevel >>> 16) - (level >>> 16)) <= 1, `right level at ${ms} ms`);
+    }
+});
+
+test('without looping the position stays at the end and the level falls to 0', () => {
+    const samples = new Int16Array([100, -200, -32768, 5, 7, 7]);
+    assert.equal(positionBytes(10, 3, 4, false), 12);
+    assert.equal(positionBytes(2, 3, 4, false), 8);
+    // 100 frames a second: the level's window is 2 frames.
+    assert.equal(levelAt(samples, 2, 100, false), (32768 | (200 << 16)) >>> 0);
+    assert.equal(levelAt(samples, 3, 100, false), (32768 | (7 << 16)) >>> 0);
+    assert.equal(levelAt(samples, 4, 100, false), 0);
+    assert.equal(levelAt(samples, 0, 100, false), 0);
+});
