@@ -68,10 +68,10 @@ VertexLayout LayoutOf(DWORD fvf) {
 std::size_t FixedFunctionKeyHash::operator()(const FixedFunctionKey& key) const {
     // FNV-1a over the key's bytes.
     const auto* bytes = reinterpret_cast<const unsigned char*>(&key);
-    std::size_t hash = 1469598103934665603ull;
+    std::uint64_t hash = 1469598103934665603ull; // 64 bits also where size_t has 32 (WebAssembly)
     for (std::size_t i = 0; i < sizeof key; ++i)
         hash = (hash ^ bytes[i]) * 1099511628211ull;
-    return hash;
+    return static_cast<std::size_t>(hash);
 }
 
 namespace {
