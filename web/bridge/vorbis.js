@@ -23,8 +23,8 @@ export function sampleFromFloat(value) {
 
 export async function decodeVorbis(bytes) {
     const decoder = new OggVorbisDecoder();
+    await decoder.ready;
     try {
-        await decoder.ready;
         const decoded = await decoder.decodeFile(bytes);
         const channels = decoded.channelData.length;
         if (channels === 0 || decoded.samplesDecoded === 0 || !(decoded.sampleRate > 0))

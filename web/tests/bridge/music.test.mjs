@@ -1,6 +1,7 @@
 // The music: decoded to the native decoder's samples (to within the last bit of a few), and its
 // position and level at what has been heard equal to the native device-less output's.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import { before, test } from 'node:test';
 
@@ -34,6 +35,21 @@ test('the music decodes to the native samples', () => {
     // 1845 of 14641200 samples, each by 1.
     assert.ok(max <= 1, `largest difference ${max}`);
     assert.ok(differing <= web.samples.length / 1000, `${differing} samples differ`);
+});
+
+test('what is not an Ogg Vorbis file is refused, as natively', async () => {
+    const dir = scratchDir('not-vorbis');
+    const cases = {
+        text: new TextEncoder().encode('not a sound file at all'),
+        empty: new Uint8Array(0),
+        'cut inside the headers': bytesOf(musicPath).subarray(0, 3000),
+    };
+    for (const [name, bytes] of Object.entries(cases)) {
+        const file = path.join(dir, 'file.ogg');
+        fs.writeFileSync(file, bytes);
+        assert.throws(() => reference('vorbis', file, path.join(dir, 'out.raw')), undefined, `${name}: refused natively`);
+        await assert.rejects(decodeVorbis(bytes), Error, name);
+    }
 });
 
 test('floats become samples as ov_read makes them', () => {
