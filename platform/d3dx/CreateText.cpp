@@ -49,8 +49,7 @@ HRESULT D3DXCreateTextA(IDirect3DDevice9* device, HDC dc, const char* text, floa
     if (!face) return D3DXERR_INVALIDDATA;
 
     d3dx::TextMeshGeometry geometry;
-    if (!d3dx::BuildTextMeshGeometry(face->Face(), text, deviation, extrusion, geometry) ||
-        geometry.Indices.empty())
+    if (!d3dx::BuildTextMeshGeometry(*face, text, deviation, extrusion, geometry) || geometry.Indices.empty())
         return D3DXERR_INVALIDDATA;
 
     std::vector<std::uint8_t> vertexBytes(geometry.Vertices.size() * sizeof(d3dx::TextMeshVertex));

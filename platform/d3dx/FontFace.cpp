@@ -1,9 +1,12 @@
 #include "d3dx/FontFace.h"
 
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace d3dx {
 
@@ -115,6 +118,52 @@ int FontFace::CellDescent() const {
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(Handle, FT_SFNT_OS2));
     if (os2 && os2->version != 0xFFFF && os2->usWinAscent > 0) return os2->usWinDescent;
     return -Handle->descender;
+}
+
+bool FontFace::LoadOutline(unsigned character, GlyphOutline& outline) const {
+    outline = GlyphOutline{};
+    if (FT_Load_Char(Handle, character, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return false;
+    const FT_GlyphSlot slot = Handle->glyph;
+    outline.Advance = slot->metrics.horiAdvance;
+    outline.Width = slot->metrics.width;
+    outline.Height = slot->metrics.height;
+    outline.BearingX = slot->metrics.horiBearingX;
+    outline.BearingY = slot->metrics.horiBearingY;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
+    const FT_Outline& source = slot->outline;
+    for (int i = 0; i < source.n_points; ++i) {
+        const char tag = FT_CURVE_TAG(source.tags[i]);
+        const OutlinePointKind kind = tag == FT_CURVE_TAG_ON      ? OutlinePointKind::On
+                                      : tag == FT_CURVE_TAG_CONIC ? OutlinePointKind::Conic
+                                                                  : OutlinePointKind::Cubic;
+        outline.Points.push_back({source.points[i].x, source.points[i].y, kind});
+    }
+    outline.ContourEnds.assign(source.contours, source.contours + source.n_contours);
+    outline.FillOnRight = FT_Outline_Get_Orientation(&slot->outline) == FT_ORIENTATION_TRUETYPE;
+    return true;
+}
+
+void FontFace::SetPixelSize(double emPixels) {
+    FT_Set_Char_Size(Handle, 0, static_cast<FT_F26Dot6>(std::lround(emPixels * 64)), 72, 72);
+}
+
+bool FontFace::RenderGlyph(unsigned character, GlyphBitmap& bitmap) {
+    bitmap = GlyphBitmap{};
+    if (FT_Load_Char(Handle, character, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return false;
+    const FT_GlyphSlot g = Handle->glyph;
+    bitmap.Advance = static_cast<int>((g->advance.x + 32) >> 6);
+    const FT_Bitmap& rendered = g->bitmap;
+    if (rendered.width == 0 || rendered.rows == 0 || rendered.pixel_mode != FT_PIXEL_MODE_GRAY) return true;
+    bitmap.Width = static_cast<int>(rendered.width);
+    bitmap.Rows = static_cast<int>(rendered.rows);
+    bitmap.Left = g->bitmap_left;
+    bitmap.Top = g->bitmap_top;
+    bitmap.Coverage.resize(std::size_t(bitmap.Width) * bitmap.Rows);
+    for (int row = 0; row < bitmap.Rows; ++row)
+        std::memcpy(&bitmap.Coverage[std::size_t(row) * bitmap.Width],
+                    rendered.buffer + std::ptrdiff_t(row) * rendered.pitch, std::size_t(bitmap.Width));
+    return true;
 }
 
 } // namespace d3dx

@@ -2,7 +2,10 @@
 // font description (face name, weight, italic), FreeType opens it. Only scalable outline faces
 // are chosen, since both the glyph atlas and the 3D text need outlines at any size. A name the
 // system does not have falls back to what fontconfig substitutes for it (its default sans).
+// The web build has a face of its own with the same calls (web/d3dx/FontFace.h).
 #pragma once
+
+#include "d3dx/FontOutline.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,17 +14,6 @@
 #include <string>
 
 namespace d3dx {
-
-struct FontRequest {
-    std::string FaceName;
-    int Weight = 0; // Windows weight: 0 (don't care, = normal), 100 … 900
-    bool Italic = false;
-};
-
-struct FontFile {
-    std::string Path;
-    int Index = 0;
-};
 
 // The file fontconfig picks for the request; empty Path when no scalable font is installed.
 FontFile MatchFontFile(const FontRequest& request);
@@ -38,9 +30,19 @@ public:
 
     FT_Face Face() const { return Handle; }
     const FontFile& File() const { return Source; }
+    int UnitsPerEm() const { return Handle->units_per_EM; }
     // GDI's cell: ascent and descent in font units (the OS/2 Windows metrics where present).
     int CellAscent() const;
     int CellDescent() const;
+
+    // The character's glyph (Latin-1 code point; the font's glyph 0 where it has none), unhinted
+    // and unscaled. False when the glyph cannot be loaded.
+    bool LoadOutline(unsigned character, GlyphOutline& outline) const;
+
+    // Renders at an em of `emPixels` pixels, anti-aliased.
+    void SetPixelSize(double emPixels);
+    // False when the glyph cannot be loaded; a glyph without coverage (a space) has an empty bitmap.
+    bool RenderGlyph(unsigned character, GlyphBitmap& bitmap);
 
 private:
     FT_Face Handle;

@@ -15,22 +15,22 @@ constexpr int DefaultCellHeight = 16;
 } // namespace
 
 GlyphCache::GlyphCache(std::unique_ptr<FontFace> face, int height) : Face(std::move(face)) {
-    const FT_Face ft = Face->Face();
+    const double unitsPerEm = Face->UnitsPerEm();
     const double ascent = Face->CellAscent(), descent = Face->CellDescent();
     const double cellUnits = std::max(1.0, ascent + descent);
     // A positive height is the cell (ascent + descent), a negative one the em; GDI sizes both
     // with the font's Windows ascent and descent.
     double emPixels = 0;
     if (height > 0)
-        emPixels = height * ft->units_per_EM / cellUnits;
+        emPixels = height * unitsPerEm / cellUnits;
     else if (height < 0)
         emPixels = -height;
     else
-        emPixels = DefaultCellHeight * ft->units_per_EM / cellUnits;
-    const double scale = emPixels / ft->units_per_EM;
+        emPixels = DefaultCellHeight * unitsPerEm / cellUnits;
+    const double scale = emPixels / unitsPerEm;
     AscentPixels = static_cast<int>(std::lround(ascent * scale));
     LineHeightPixels = height > 0 ? height : static_cast<int>(std::lround(cellUnits * scale));
-    FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(emPixels * 64)), 72, 72);
+    Face->SetPixelSize(emPixels);
 }
 
 bool GlyphCache::Place(int width, int height, int& page, int& x, int& y) {
@@ -60,28 +60,26 @@ const CachedGlyph& GlyphCache::Glyph(unsigned char character) {
     std::optional<CachedGlyph>& slot = Glyphs[character];
     if (slot) return *slot;
     slot = CachedGlyph{};
-    const FT_Face ft = Face->Face();
     // The text is in the ANSI code page; its first 256 code points are Latin-1's.
-    if (FT_Load_Char(ft, character, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return *slot;
-    const FT_GlyphSlot g = ft->glyph;
-    slot->Advance = static_cast<int>((g->advance.x + 32) >> 6);
-    const FT_Bitmap& bitmap = g->bitmap;
-    if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return *slot;
+    GlyphBitmap bitmap;
+    if (!Face->RenderGlyph(character, bitmap)) return *slot;
+    slot->Advance = bitmap.Advance;
+    if (bitmap.Width == 0 || bitmap.Rows == 0) return *slot;
     int page = 0, x = 0, y = 0;
-    const int width = static_cast<int>(bitmap.width), height = static_cast<int>(bitmap.rows);
+    const int width = bitmap.Width, height = bitmap.Rows;
     if (!Place(width, height, page, x, y)) return *slot;
     AtlasPage& target = AtlasPages[std::size_t(page)];
     for (int row = 0; row < height; ++row)
         std::memcpy(&target.Coverage[std::size_t(y + row) * AtlasPageSize + std::size_t(x)],
-                    bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch, std::size_t(width));
+                    &bitmap.Coverage[std::size_t(row) * std::size_t(width)], std::size_t(width));
     target.Dirty = true;
     slot->Page = page;
     slot->X = x;
     slot->Y = y;
     slot->Width = width;
     slot->Height = height;
-    slot->BearingX = g->bitmap_left;
-    slot->BearingY = g->bitmap_top;
+    slot->BearingX = bitmap.Left;
+    slot->BearingY = bitmap.Top;
     return *slot;
 }
 

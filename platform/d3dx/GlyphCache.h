@@ -1,4 +1,4 @@
-// Glyphs of one font at one pixel size, rendered by FreeType on first use into atlas pages of
+// Glyphs of one font at one pixel size, rendered by the font face on first use into atlas pages of
 // 8-bit coverage, and the layout of a text into placed glyph rectangles. Pure computation: the
 // D3DX font turns the pages into textures and draws the placed glyphs with a sprite.
 #pragma once

@@ -60,4 +60,10 @@ HRESULT DecodePng(const std::uint8_t* data, std::size_t size, const PictureLimit
 
 bool FitsLimits(const PictureHeader& header, const PictureLimits& limits);
 
+// Decoding on threads of the caller's own: PrepareDecoderThreads once on the loading thread
+// before the first decoder thread starts, EndDecoderThread at the end of each such thread (the
+// decoders' per-thread state goes with it).
+void PrepareDecoderThreads();
+void EndDecoderThread();
+
 } // namespace d3dx

@@ -1,22 +1,17 @@
-// Outline flattening, cap triangulation with GLU's tessellator, and the side walls.
+// Outline walking and flattening, the caps from the tessellator, and the side walls.
 #include "d3dx/TextMeshGeometry.h"
 
-#include FT_OUTLINE_H
-#include <GL/glu.h>
+#include "d3dx/CapTessellator.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <deque>
 
 namespace d3dx {
 
 namespace {
 
-struct Point {
-    double X = 0, Y = 0;
-    bool operator==(const Point&) const = default;
-};
+using Point = CapPoint;
 
 using Contour = std::vector<Point>;
 
@@ -35,14 +30,14 @@ double Length(double x, double y) {
     return std::sqrt(x * x + y * y);
 }
 
-struct Flattener {
+struct Flattener final : OutlineWalker {
     std::vector<Contour> Contours;
     double Scale = 1; // font units to em
     double OffsetX = 0;
     double Deviation = 0.001;
     Point Current;
 
-    Point ToEm(const FT_Vector* v) const { return {OffsetX + v->x * Scale, v->y * Scale}; }
+    Point ToEm(OutlineVector v) const { return {OffsetX + v.X * Scale, v.Y * Scale}; }
 
     void Add(const Point& p) {
         if (Contours.empty()) Contours.emplace_back();
@@ -50,47 +45,36 @@ struct Flattener {
         Current = p;
     }
 
-    static int MoveTo(const FT_Vector* to, void* user) {
-        auto& self = *static_cast<Flattener*>(user);
-        self.Contours.emplace_back();
-        self.Add(self.ToEm(to));
-        return 0;
+    void MoveTo(OutlineVector to) override {
+        Contours.emplace_back();
+        Add(ToEm(to));
     }
-    static int LineTo(const FT_Vector* to, void* user) {
-        auto& self = *static_cast<Flattener*>(user);
-        self.Add(self.ToEm(to));
-        return 0;
-    }
-    static int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
-        auto& self = *static_cast<Flattener*>(user);
-        const Point p0 = self.Current, p1 = self.ToEm(control), p2 = self.ToEm(to);
+    void LineTo(OutlineVector to) override { Add(ToEm(to)); }
+    void ConicTo(OutlineVector control, OutlineVector to) override {
+        const Point p0 = Current, p1 = ToEm(control), p2 = ToEm(to);
         // B''(t) = 2 (p0 − 2 p1 + p2)
         const double bound = 2 * Length(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y);
-        const int pieces = PiecesFor(bound, self.Deviation);
+        const int pieces = PiecesFor(bound, Deviation);
         for (int i = 1; i <= pieces; ++i) {
             const double t = double(i) / pieces, s = 1 - t;
-            self.Add(i == pieces ? p2
-                                 : Point{s * s * p0.X + 2 * s * t * p1.X + t * t * p2.X,
-                                         s * s * p0.Y + 2 * s * t * p1.Y + t * t * p2.Y});
+            Add(i == pieces ? p2
+                            : Point{s * s * p0.X + 2 * s * t * p1.X + t * t * p2.X,
+                                    s * s * p0.Y + 2 * s * t * p1.Y + t * t * p2.Y});
         }
-        return 0;
     }
-    static int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to,
-                       void* user) {
-        auto& self = *static_cast<Flattener*>(user);
-        const Point p0 = self.Current, p1 = self.ToEm(control1), p2 = self.ToEm(control2), p3 = self.ToEm(to);
+    void CubicTo(OutlineVector control1, OutlineVector control2, OutlineVector to) override {
+        const Point p0 = Current, p1 = ToEm(control1), p2 = ToEm(control2), p3 = ToEm(to);
         // |B''(t)| ≤ 6 max(|p0 − 2 p1 + p2|, |p1 − 2 p2 + p3|)
         const double bound = 6 * std::max(Length(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y),
                                           Length(p1.X - 2 * p2.X + p3.X, p1.Y - 2 * p2.Y + p3.Y));
-        const int pieces = PiecesFor(bound, self.Deviation);
+        const int pieces = PiecesFor(bound, Deviation);
         for (int i = 1; i <= pieces; ++i) {
             const double t = double(i) / pieces, s = 1 - t;
             const double a = s * s * s, b = 3 * s * s * t, c = 3 * s * t * t, d = t * t * t;
-            self.Add(i == pieces ? p3
-                                 : Point{a * p0.X + b * p1.X + c * p2.X + d * p3.X,
-                                         a * p0.Y + b * p1.Y + c * p2.Y + d * p3.Y});
+            Add(i == pieces ? p3
+                            : Point{a * p0.X + b * p1.X + c * p2.X + d * p3.X,
+                                    a * p0.Y + b * p1.Y + c * p2.Y + d * p3.Y});
         }
-        return 0;
     }
 };
 
@@ -104,61 +88,6 @@ void CleanContours(std::vector<Contour>& contours) {
     }
     std::erase_if(contours, [](const Contour& c) { return c.size() < 3; });
 }
-
-// GLU's tessellator, driven for one glyph's contours at a time. Its output triangles index the
-// glyph's points; points it has to add where contours cross are appended to the same list.
-struct CapTessellator {
-    struct TessVertex {
-        std::array<GLdouble, 3> Coords;
-        std::uint32_t Index;
-    };
-    std::vector<Point>* Points = nullptr;
-    std::deque<TessVertex> Storage; // GLU keeps pointers into it until the end of the polygon
-    std::vector<std::uint32_t> Triangles;
-    bool Failed = false;
-
-    static void GLAPIENTRY OnVertex(void* vertex, void* user) {
-        static_cast<CapTessellator*>(user)->Triangles.push_back(static_cast<TessVertex*>(vertex)->Index);
-    }
-    static void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user) {
-        auto& self = *static_cast<CapTessellator*>(user);
-        const auto index = static_cast<std::uint32_t>(self.Points->size());
-        self.Points->push_back({coords[0], coords[1]});
-        self.Storage.push_back({{coords[0], coords[1], 0}, index});
-        *out = &self.Storage.back();
-    }
-    // Its presence makes GLU hand out separate triangles only (no fans or strips).
-    static void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
-    static void GLAPIENTRY OnError(GLenum, void* user) { static_cast<CapTessellator*>(user)->Failed = true; }
-
-    bool Run(const std::vector<Contour>& contours, std::vector<Point>& points,
-             const std::vector<std::uint32_t>& contourStarts) {
-        Points = &points;
-        GLUtesselator* tess = gluNewTess();
-        if (!tess) return false;
-        gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&OnVertex));
-        gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&OnCombine));
-        gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&OnEdgeFlag));
-        gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&OnError));
-        // TrueType fills by the non-zero winding rule.
-        gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-        gluTessNormal(tess, 0, 0, 1);
-        gluTessBeginPolygon(tess, this);
-        for (std::size_t c = 0; c < contours.size(); ++c) {
-            gluTessBeginContour(tess);
-            for (std::size_t i = 0; i < contours[c].size(); ++i) {
-                const Point& p = contours[c][i];
-                Storage.push_back({{p.X, p.Y, 0}, static_cast<std::uint32_t>(contourStarts[c] + i)});
-                gluTessVertex(tess, Storage.back().Coords.data(), &Storage.back());
-            }
-            gluTessEndContour(tess);
-        }
-        gluTessEndPolygon(tess);
-        gluDeleteTess(tess);
-        if (Triangles.size() % 3 != 0) Failed = true;
-        return !Failed;
-    }
-};
 
 struct MeshWriter {
     TextMeshGeometry& Out;
@@ -250,60 +179,151 @@ void AddWalls(MeshWriter& writer, const std::vector<Contour>& contours, bool fil
 
 } // namespace
 
-bool BuildTextMeshGeometry(FT_Face face, const std::string& text, float deviation, float extrusion,
+void MeasureOutline(GlyphOutline& outline) {
+    outline.Width = outline.Height = outline.BearingX = outline.BearingY = 0;
+    outline.FillOnRight = false;
+    if (outline.Points.empty()) return;
+    long xMin = outline.Points[0].X, xMax = xMin, yMin = outline.Points[0].Y, yMax = yMin;
+    for (const OutlinePoint& p : outline.Points) {
+        xMin = std::min(xMin, p.X);
+        xMax = std::max(xMax, p.X);
+        yMin = std::min(yMin, p.Y);
+        yMax = std::max(yMax, p.Y);
+    }
+    outline.Width = xMax - xMin;
+    outline.Height = yMax - yMin;
+    outline.BearingX = xMin;
+    outline.BearingY = yMax;
+    if (xMin == xMax || yMin == yMax) return;
+    long long area = 0;
+    int first = 0;
+    for (const int last : outline.ContourEnds) {
+        if (last < first || last >= int(outline.Points.size())) break;
+        const OutlinePoint* previous = &outline.Points[std::size_t(last)];
+        for (int i = first; i <= last; ++i) {
+            const OutlinePoint& current = outline.Points[std::size_t(i)];
+            area += (long long)(current.Y - previous->Y) * (current.X + previous->X);
+            previous = &current;
+        }
+        first = last + 1;
+    }
+    outline.FillOnRight = area < 0;
+}
+
+bool WalkOutline(const GlyphOutline& outline, OutlineWalker& walker) {
+    const auto& points = outline.Points;
+    const auto at = [&](int i) { return OutlineVector{points[std::size_t(i)].X, points[std::size_t(i)].Y}; };
+    const auto kind = [&](int i) { return points[std::size_t(i)].Kind; };
+    const auto middle = [](OutlineVector a, OutlineVector b) {
+        return OutlineVector{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+    };
+    int first = 0;
+    for (const int last : outline.ContourEnds) {
+        if (last < first || last >= int(points.size())) return false;
+        if (kind(first) == OutlinePointKind::Cubic) return false;
+        OutlineVector start = at(first);
+        int index = first;
+        int limit = last;
+        if (kind(first) == OutlinePointKind::Conic) {
+            // Start at the last point if it is on the curve, else midway between first and last.
+            if (kind(last) == OutlinePointKind::On) {
+                start = at(last);
+                --limit;
+            } else {
+                start = middle(start, at(last));
+            }
+            --index; // the first point is read again below, as a control point
+        }
+        walker.MoveTo(start);
+        bool closed = false;
+        while (index < limit && !closed) {
+            ++index;
+            switch (kind(index)) {
+            case OutlinePointKind::On:
+                walker.LineTo(at(index));
+                break;
+            case OutlinePointKind::Conic: {
+                OutlineVector control = at(index);
+                for (;;) {
+                    if (index >= limit) {
+                        walker.ConicTo(control, start);
+                        closed = true;
+                        break;
+                    }
+                    ++index;
+                    const OutlineVector next = at(index);
+                    if (kind(index) == OutlinePointKind::On) {
+                        walker.ConicTo(control, next);
+                        break;
+                    }
+                    if (kind(index) != OutlinePointKind::Conic) return false;
+                    walker.ConicTo(control, middle(control, next));
+                    control = next;
+                }
+                break;
+            }
+            case OutlinePointKind::Cubic: {
+                if (index + 1 > limit || kind(index + 1) != OutlinePointKind::Cubic) return false;
+                const OutlineVector control1 = at(index), control2 = at(index + 1);
+                index += 2;
+                if (index <= limit) {
+                    walker.CubicTo(control1, control2, at(index));
+                } else {
+                    walker.CubicTo(control1, control2, start);
+                    closed = true;
+                }
+                break;
+            }
+            }
+        }
+        if (!closed) walker.LineTo(start);
+        first = last + 1;
+    }
+    return true;
+}
+
+bool BuildTextMeshGeometry(FontFace& face, const std::string& text, float deviation, float extrusion,
                            TextMeshGeometry& geometry) {
     geometry = TextMeshGeometry{};
-    if (!face || face->units_per_EM == 0 || !FT_IS_SCALABLE(face)) return false;
-    const double scale = 1.0 / face->units_per_EM;
+    if (face.UnitsPerEm() == 0) return false;
+    const double scale = 1.0 / face.UnitsPerEm();
     MeshWriter writer{geometry};
     double penX = 0;
 
     for (const char ch : text) {
         // The text is in the ANSI code page; its first 256 code points are Latin-1's.
-        const FT_ULong code = static_cast<unsigned char>(ch);
+        const unsigned code = static_cast<unsigned char>(ch);
         GlyphPlacement placement;
-        if (FT_Load_Char(face, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
+        GlyphOutline outline;
+        if (!face.LoadOutline(code, outline)) {
             geometry.Glyphs.push_back(placement);
             continue;
         }
-        const FT_GlyphSlot slot = face->glyph;
-        placement.CellIncX = float(slot->metrics.horiAdvance * scale);
-        placement.BlackBoxX = float(slot->metrics.width * scale);
-        placement.BlackBoxY = float(slot->metrics.height * scale);
-        placement.OriginX = float(slot->metrics.horiBearingX * scale);
-        placement.OriginY = float(slot->metrics.horiBearingY * scale);
+        placement.CellIncX = float(outline.Advance * scale);
+        placement.BlackBoxX = float(outline.Width * scale);
+        placement.BlackBoxY = float(outline.Height * scale);
+        placement.OriginX = float(outline.BearingX * scale);
+        placement.OriginY = float(outline.BearingY * scale);
         geometry.Glyphs.push_back(placement);
 
-        if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours > 0) {
+        if (!outline.ContourEnds.empty()) {
             Flattener flattener;
             flattener.Scale = scale;
             flattener.OffsetX = penX;
             flattener.Deviation = deviation > 0 ? double(deviation) : scale;
-            FT_Outline_Funcs funcs{};
-            funcs.move_to = &Flattener::MoveTo;
-            funcs.line_to = &Flattener::LineTo;
-            funcs.conic_to = &Flattener::ConicTo;
-            funcs.cubic_to = &Flattener::CubicTo;
-            if (FT_Outline_Decompose(&slot->outline, &funcs, &flattener) == 0) {
+            if (WalkOutline(outline, flattener)) {
                 CleanContours(flattener.Contours);
                 std::vector<Point> points;
-                std::vector<std::uint32_t> starts;
-                for (const Contour& contour : flattener.Contours) {
-                    starts.push_back(static_cast<std::uint32_t>(points.size()));
+                for (const Contour& contour : flattener.Contours)
                     points.insert(points.end(), contour.begin(), contour.end());
-                }
-                CapTessellator tessellator;
-                if (!points.empty() && tessellator.Run(flattener.Contours, points, starts)) {
-                    // TrueType outer contours run clockwise (filled on their right); PostScript
-                    // outlines run the other way.
-                    const bool fillOnRight =
-                        FT_Outline_Get_Orientation(&slot->outline) == FT_ORIENTATION_TRUETYPE;
-                    AddCaps(writer, points, tessellator.Triangles, extrusion);
-                    AddWalls(writer, flattener.Contours, fillOnRight, extrusion);
+                std::vector<std::uint32_t> triangles;
+                if (!points.empty() && TessellateCaps(flattener.Contours, points, triangles)) {
+                    AddCaps(writer, points, triangles, extrusion);
+                    AddWalls(writer, flattener.Contours, outline.FillOnRight, extrusion);
                 }
             }
         }
-        penX += slot->metrics.horiAdvance * scale;
+        penX += outline.Advance * scale;
     }
     return true;
 }

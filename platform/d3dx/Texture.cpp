@@ -7,8 +7,6 @@
 #include "d3dx/TexelFormat.h"
 #include "d3dx/d3dx9tex.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -289,13 +287,7 @@ HRESULT CreateDecodingElsewhere(IDirect3DDevice9* device, const std::uint8_t* by
                                            made.ReleaseAndGetAddressOf());
         FAILED(hr))
         return hr;
-    // SDL (the BMP reader) fills its function table and its error slot at their first use, under
-    // a lock its readers do not take: that happens here, before any decoder calls SDL.
-    static const bool SdlReady = [] {
-        SDL_ClearError();
-        return true;
-    }();
-    (void)SdlReady;
+    d3dx::PrepareDecoderThreads();
     auto job = std::make_shared<DecodeJob>();
     job->Bytes.assign(bytes, bytes + size);
     job->ColorKey = colorKey;
@@ -305,8 +297,7 @@ HRESULT CreateDecodingElsewhere(IDirect3DDevice9* device, const std::uint8_t* by
     try {
         *decoder = std::async(std::launch::async, [job] {
             job->Run();
-            // SDL keeps its error slot per thread; a thread it did not create gives it back here.
-            SDL_TLSCleanup();
+            d3dx::EndDecoderThread();
         });
     } catch (const std::system_error&) {
         // No thread to be had: the texture's first use decodes it.

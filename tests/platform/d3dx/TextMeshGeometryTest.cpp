@@ -1,5 +1,7 @@
 #include "d3dx/TextMeshGeometry.h"
 
+#include FT_OUTLINE_H
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,7 +18,7 @@ Geometry Build(const char* text, float deviation = 0.001f, float extrusion = 0.5
     EXPECT_NE(font, nullptr);
     Geometry geometry;
     if (font) {
-        EXPECT_TRUE(d3dx::BuildTextMeshGeometry(font->Face(), text, deviation, extrusion, geometry));
+        EXPECT_TRUE(d3dx::BuildTextMeshGeometry(*font, text, deviation, extrusion, geometry));
     }
     return geometry;
 }
@@ -150,6 +152,75 @@ TEST(TextMesh, SpacesAdvanceWithoutGeometry) {
     EXPECT_TRUE(g.Indices.empty());
     ASSERT_EQ(g.Glyphs.size(), 1u);
     EXPECT_GT(g.Glyphs[0].CellIncX, 0.0f);
+}
+
+// The outline walk and measure are what the web build has in place of FreeType's: for every
+// Latin-1 glyph of the show's face they must give FreeType's own segments, box and fill side,
+// so the text mesh is the same in both builds.
+struct Segment {
+    char Kind;
+    std::array<long, 6> Coords;
+    bool operator==(const Segment&) const = default;
+};
+
+struct Recorder final : d3dx::OutlineWalker {
+    std::vector<Segment> Segments;
+    void MoveTo(d3dx::OutlineVector to) override { Segments.push_back({'M', {to.X, to.Y}}); }
+    void LineTo(d3dx::OutlineVector to) override { Segments.push_back({'L', {to.X, to.Y}}); }
+    void ConicTo(d3dx::OutlineVector c, d3dx::OutlineVector to) override {
+        Segments.push_back({'Q', {c.X, c.Y, to.X, to.Y}});
+    }
+    void CubicTo(d3dx::OutlineVector c1, d3dx::OutlineVector c2, d3dx::OutlineVector to) override {
+        Segments.push_back({'C', {c1.X, c1.Y, c2.X, c2.Y, to.X, to.Y}});
+    }
+};
+
+std::vector<Segment> FreeTypeSegments(FT_Outline& outline) {
+    std::vector<Segment> segments;
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* user) {
+        static_cast<std::vector<Segment>*>(user)->push_back({'M', {to->x, to->y}});
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* user) {
+        static_cast<std::vector<Segment>*>(user)->push_back({'L', {to->x, to->y}});
+        return 0;
+    };
+    funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+        static_cast<std::vector<Segment>*>(user)->push_back({'Q', {c->x, c->y, to->x, to->y}});
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        static_cast<std::vector<Segment>*>(user)->push_back(
+            {'C', {c1->x, c1->y, c2->x, c2->y, to->x, to->y}});
+        return 0;
+    };
+    EXPECT_EQ(FT_Outline_Decompose(&outline, &funcs, &segments), 0);
+    return segments;
+}
+
+TEST(TextMesh, OutlineWalkAndMeasureAreFreeTypes) {
+    const auto font = d3dx::FontFace::Open({"Currier New", 0, false});
+    ASSERT_NE(font, nullptr);
+    int glyphs = 0;
+    for (unsigned code = 32; code < 256; ++code) {
+        d3dx::GlyphOutline outline;
+        if (!font->LoadOutline(code, outline)) continue;
+        Recorder walked;
+        ASSERT_TRUE(d3dx::WalkOutline(outline, walked)) << code;
+        EXPECT_EQ(walked.Segments, FreeTypeSegments(font->Face()->glyph->outline)) << code;
+        d3dx::GlyphOutline measured = outline;
+        d3dx::MeasureOutline(measured);
+        EXPECT_EQ(measured.Width, outline.Width) << code;
+        EXPECT_EQ(measured.Height, outline.Height) << code;
+        EXPECT_EQ(measured.BearingX, outline.BearingX) << code;
+        EXPECT_EQ(measured.BearingY, outline.BearingY) << code;
+        if (!outline.ContourEnds.empty()) {
+            EXPECT_EQ(measured.FillOnRight, outline.FillOnRight) << code;
+        }
+        ++glyphs;
+    }
+    EXPECT_GT(glyphs, 150);
 }
 
 } // namespace
