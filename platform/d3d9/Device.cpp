@@ -13,7 +13,6 @@
 #include "win32/Win32Internal.h"
 
 #include <GlApi.h>
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
@@ -77,21 +76,12 @@ bool CompleteParams(D3DPRESENT_PARAMETERS& params, HWND window) {
 }
 
 // A full-screen device switches the display to the mode of its back buffer (the nearest one
-// the display offers, at the asked refresh rate where there is one). SDL puts the desktop's
-// mode back when the window leaves full screen, is hidden or is destroyed, so every way out
-// of the program restores it. Where no mode can be set the window stays over the desktop and
-// the presenter scales the picture.
-void EnterFullScreenMode(SDL_Window* window, const D3DPRESENT_PARAMETERS& params) {
-    SDL_DisplayMode wanted{};
-    wanted.w = static_cast<int>(params.BackBufferWidth);
-    wanted.h = static_cast<int>(params.BackBufferHeight);
-    wanted.refresh_rate = static_cast<int>(params.FullScreen_RefreshRateInHz);
-    SDL_DisplayMode closest{};
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
-    if (!SDL_GetClosestDisplayMode(display, &wanted, &closest)) return;
-    if (closest.w != wanted.w || closest.h != wanted.h) return;
-    if (SDL_SetWindowDisplayMode(window, &closest) != 0) return;
-    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+// the display offers, at the asked refresh rate where there is one; win32::EnterFullScreenMode).
+// Where no mode can be set the window stays over the desktop and the presenter scales the picture.
+void EnterFullScreenMode(HWND window, const D3DPRESENT_PARAMETERS& params) {
+    win32::EnterFullScreenMode(window, static_cast<int>(params.BackBufferWidth),
+                               static_cast<int>(params.BackBufferHeight),
+                               static_cast<int>(params.FullScreen_RefreshRateInHz));
 }
 
 void ClearDepth(float depth) {
@@ -131,12 +121,12 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& params) {
     std::string error;
     std::shared_ptr<GlContext> context;
     if (SDL_Window* sdl = win32::SdlWindow(window)) {
-        if (!Params.Windowed) EnterFullScreenMode(sdl, Params);
+        if (!Params.Windowed) EnterFullScreenMode(window, Params);
         context = GlContext::CreateForWindow(sdl, error);
     } else
         context = GlContext::CreateSurfaceless(error);
     if (!context) {
-        SDL_Log("Direct3D device: %s", error.c_str());
+        win32::Log("Direct3D device: %s", error.c_str());
         return D3DERR_NOTAVAILABLE;
     }
     Core = std::make_shared<DeviceCore>();
@@ -297,8 +287,7 @@ HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters)
 BOOL Device::ShowCursor(BOOL show) {
     // Only a live window has a cursor; the answer is the previous visibility, as documented.
     if (!Core->Context->Window()) return FALSE;
-    const int previous = SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
-    return previous == SDL_ENABLE ? TRUE : FALSE;
+    return win32::ShowSystemCursor(show != FALSE) ? TRUE : FALSE;
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* presentationParameters) {

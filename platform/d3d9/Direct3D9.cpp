@@ -7,8 +7,6 @@
 #include "win32/Platform.h"
 #include "win32/Win32Internal.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -63,11 +61,10 @@ public:
         if (adapter != 0 || !displayMode) return D3DERR_INVALIDCALL;
         *displayMode = {static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN)),
                         static_cast<UINT>(GetSystemMetrics(SM_CYSCREEN)), 60, D3DFMT_X8R8G8B8};
-        SDL_DisplayMode desktop;
-        if (platform::GetDisplayBackend() == platform::DisplayBackend::Sdl && SDL_WasInit(SDL_INIT_VIDEO) &&
-            SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-            *displayMode = {static_cast<UINT>(desktop.w), static_cast<UINT>(desktop.h),
-                            static_cast<UINT>(desktop.refresh_rate), FormatOf(desktop.format)};
+        win32::DisplayMode desktop;
+        if (win32::DesktopMode(desktop)) {
+            *displayMode = {static_cast<UINT>(desktop.width), static_cast<UINT>(desktop.height),
+                            static_cast<UINT>(desktop.refreshRate), FormatOf(desktop.bitsPerPixel)};
         }
         return D3D_OK;
     }
@@ -163,8 +160,8 @@ private:
         return std::find(formats.begin(), formats.end(), format) != formats.end();
     }
 
-    static D3DFORMAT FormatOf(Uint32 sdlFormat) {
-        return SDL_BITSPERPIXEL(sdlFormat) == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+    static D3DFORMAT FormatOf(int bitsPerPixel) {
+        return bitsPerPixel == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
     }
 
     // Display 0's modes of one format, in Direct3D's order: ascending size, then refresh rate.
@@ -175,14 +172,11 @@ private:
             Modes = *injected;
             return Modes;
         }
-        if (platform::GetDisplayBackend() == platform::DisplayBackend::Sdl && win32::EnsureSdlVideo()) {
-            const int count = SDL_GetNumDisplayModes(0);
-            for (int i = 0; i < count; ++i) {
-                SDL_DisplayMode mode;
-                if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-                if (FormatOf(mode.format) != format && format == D3DFMT_R5G6B5) continue;
-                Modes.push_back({static_cast<UINT>(mode.w), static_cast<UINT>(mode.h),
-                                 static_cast<UINT>(mode.refresh_rate), format});
+        if (std::vector<win32::DisplayMode> offered; win32::DisplayModes(offered)) {
+            for (const win32::DisplayMode& mode : offered) {
+                if (FormatOf(mode.bitsPerPixel) != format && format == D3DFMT_R5G6B5) continue;
+                Modes.push_back({static_cast<UINT>(mode.width), static_cast<UINT>(mode.height),
+                                 static_cast<UINT>(mode.refreshRate), format});
             }
         } else if (format == D3DFMT_X8R8G8B8) {
             Modes.assign(std::begin(kHeadlessModes), std::end(kHeadlessModes));
@@ -208,7 +202,7 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
     d3d9::AdapterInfo info;
     std::string error;
     if (!d3d9::ProbeAdapter(info, error)) {
-        SDL_Log("Direct3DCreate9: %s", error.c_str());
+        win32::Log("Direct3DCreate9: %s", error.c_str());
         return nullptr;
     }
     return std::make_unique<d3d9::Direct3D9>(std::move(info)).release(); // the caller's reference

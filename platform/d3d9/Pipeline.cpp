@@ -6,9 +6,9 @@
 #include "d3d9/GlDesktop.h"
 #include "d3d9/GlProfile.h"
 #include "profile/Zones.h"
+#include "win32/Win32Internal.h"
 
 #include <GlApi.h>
-#include <SDL.h>
 
 #include <array>
 #include <cmath>
@@ -598,7 +598,7 @@ Program* Pipeline::Impl::ProgramFor(const FixedFunctionKey& key) {
     GLuint vs = CompileShader(GL_VERTEX_SHADER, source.Vertex, &log);
     GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, source.Fragment, &log) : 0;
     if (!vs || !fs) {
-        SDL_Log("fixed-function program: %s", log.c_str());
+        win32::Log("fixed-function program: %s", log.c_str());
         if (vs) glDeleteShader(vs);
         return nullptr;
     }
@@ -613,7 +613,7 @@ Program* Pipeline::Impl::ProgramFor(const FixedFunctionKey& key) {
     if (!linked) {
         char buffer[2048] = {};
         glGetProgramInfoLog(p.Name, sizeof buffer, nullptr, buffer);
-        SDL_Log("fixed-function program: %s", buffer);
+        win32::Log("fixed-function program: %s", buffer);
         glDeleteProgram(p.Name);
         p.Name = 0;
         return nullptr;
@@ -1209,7 +1209,7 @@ bool Pipeline::FragmentCompiles(const PixelShaderCode& code) {
     std::string log;
     GLuint shader = CompileShader(GL_FRAGMENT_SHADER, PixelShaderFragment(code), &log);
     if (!shader) {
-        SDL_Log("pixel shader: %s", log.c_str());
+        win32::Log("pixel shader: %s", log.c_str());
         return false;
     }
     glDeleteShader(shader);

@@ -2,10 +2,12 @@
 // of the program (so logs keep it); shown as an SDL message box only where there is a display
 // to show it on.
 #include "win32/Platform.h"
+#include "win32/Win32Internal.h"
 
 #include <SDL.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -22,6 +24,17 @@ const bool LogLinesNamed = [] {
 }();
 
 } // namespace
+
+namespace win32 {
+
+void Log(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    SDL_LogMessageV(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO, format, arguments);
+    va_end(arguments);
+}
+
+} // namespace win32
 
 int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, caption ? caption : "",

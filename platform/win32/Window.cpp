@@ -1,15 +1,13 @@
 // Window classes and windows. A window is a record (procedure, title, client size) and, in the
-// SDL back end, an SDL window of exactly that client size; non-client metrics are our own
-// fixed numbers, applied consistently by AdjustWindowRectEx and CreateWindowExA so that the
-// client area is always the size the caller asked for.
+// live back end, a window of the window system of exactly that client size (SdlWindows.cpp; the
+// page's canvas on the web); non-client metrics are our own fixed numbers, applied consistently
+// by AdjustWindowRectEx and CreateWindowExA so that the client area is always the size the
+// caller asked for.
 #include "win32/Platform.h"
 #include "win32/Win32Internal.h"
 #include "win32/Gdi.h"
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,10 +15,6 @@
 namespace {
 
 platform::DisplayBackend Backend = platform::DisplayBackend::Sdl;
-// The desktop GetSystemMetrics(SM_CXSCREEN/SM_CYSCREEN) reports in the headless back end.
-constexpr int HeadlessDesktopWidth = 1920;
-constexpr int HeadlessDesktopHeight = 1080;
-bool SdlVideoUp = false;
 std::string WindowError;
 
 struct WindowClass {
@@ -39,14 +33,6 @@ std::map<std::uintptr_t, win32::Window>& Windows() {
     return windows;
 }
 std::uintptr_t NextHandle = 0x100;
-
-// SDL windows of destroyed windows. A Direct3D device may outlive its window (the engine
-// frees its device after the loop has ended), and its GL context lives on the SDL window, so
-// the window is only hidden here and really destroyed when the window system shuts down.
-std::vector<SDL_Window*>& RetiredSdlWindows() {
-    static std::vector<SDL_Window*> retired;
-    return retired;
-}
 
 // Non-client metrics of the classic Windows look.
 constexpr int CaptionHeight = 23;
@@ -74,43 +60,6 @@ RECT NonClientInsets(DWORD style) {
     return r;
 }
 
-void DesktopSize(int& width, int& height) {
-    width = HeadlessDesktopWidth;
-    height = HeadlessDesktopHeight;
-    if (Backend == platform::DisplayBackend::Sdl && win32::EnsureSdlVideo()) {
-        SDL_DisplayMode mode;
-        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-            width = mode.w;
-            height = mode.h;
-        }
-    }
-}
-
-// A window with a display is kept on the desktop's usable area (the screen less its panels),
-// as window systems keep a new window: one that does not fit is shown smaller, keeping its
-// shape (its client size, which the Direct3D back buffer takes, stays as asked; the picture is
-// scaled into it as after a resize), and moved so that all of it is on the screen. Left, Top,
-// Width and Height are the client area's, as SDL places it.
-void KeepOnScreen(const RECT& nc, int& left, int& top, int& width, int& height) {
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0) return;
-    const int frameWidth = nc.left + nc.right;
-    const int frameHeight = nc.top + nc.bottom;
-    int outerLeft = left - nc.left;
-    int outerTop = top - nc.top;
-    if (width + frameWidth > usable.w || height + frameHeight > usable.h) {
-        const double scale = std::min(static_cast<double>(usable.w - frameWidth) / width,
-                                      static_cast<double>(usable.h - frameHeight) / height);
-        width = std::max(1, static_cast<int>(width * scale));
-        height = std::max(1, static_cast<int>(height * scale));
-        // Where it was asked to go it did not fit: the middle of the screen.
-        outerLeft = usable.x + (usable.w - (width + frameWidth)) / 2;
-        outerTop = usable.y + (usable.h - (height + frameHeight)) / 2;
-    }
-    left = std::max(usable.x, std::min(outerLeft, usable.x + usable.w - (width + frameWidth))) + nc.left;
-    top = std::max(usable.y, std::min(outerTop, usable.y + usable.h - (height + frameHeight))) + nc.top;
-}
-
 } // namespace
 
 namespace platform {
@@ -121,44 +70,24 @@ const char* LastWindowError() { return WindowError.c_str(); }
 
 void ShutdownWin32() {
     win32::DestroyAllWindows();
-    for (SDL_Window* sdl : RetiredSdlWindows()) SDL_DestroyWindow(sdl);
-    RetiredSdlWindows().clear();
     win32::ResetQueue();
     win32::ResetKeyState();
     win32::ResetCursors();
     Classes().clear();
-    win32::ShutdownSdlVideo();
+    win32::ShutdownSystemWindows();
 }
 
 } // namespace platform
 
 namespace win32 {
 
-bool EnsureSdlVideo() {
-    if (SdlVideoUp) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        WindowError = std::string("cannot open a display: ") + SDL_GetError();
-        return false;
-    }
-    SdlVideoUp = true;
-    return true;
-}
-
-void ShutdownSdlVideo() {
-    if (!SdlVideoUp) return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SdlVideoUp = false;
+void SetWindowError(std::string error) {
+    WindowError = std::move(error);
 }
 
 Window* FindWindow(HWND handle) {
     auto it = Windows().find(reinterpret_cast<std::uintptr_t>(handle));
     return it == Windows().end() ? nullptr : &it->second;
-}
-
-Window* FindWindowBySdlId(unsigned sdlWindowId) {
-    for (auto& [id, w] : Windows())
-        if (w.sdl && SDL_GetWindowID(w.sdl) == sdlWindowId) return &w;
-    return nullptr;
 }
 
 SDL_Window* SdlWindow(HWND handle) {
@@ -219,27 +148,13 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     w.clientWidth = std::max(0, width - nc.left - nc.right);
     w.clientHeight = std::max(0, height - nc.top - nc.bottom);
     int desktopWidth = 0, desktopHeight = 0;
-    DesktopSize(desktopWidth, desktopHeight);
+    win32::DesktopSize(desktopWidth, desktopHeight);
     // A borderless popup covering the desktop is how a full-screen program starts.
     w.fullScreen = (style & WS_POPUP) && width >= desktopWidth && height >= desktopHeight;
 
-    if (Backend == platform::DisplayBackend::Sdl) {
-        if (!win32::EnsureSdlVideo()) return nullptr;
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (w.fullScreen)
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-        else if (!(style & WS_CAPTION))
-            flags |= SDL_WINDOW_BORDERLESS;
-        if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-        int left = x + nc.left, top = y + nc.top;
-        int width = std::max(1, w.clientWidth), height = std::max(1, w.clientHeight);
-        if (!w.fullScreen) KeepOnScreen(nc, left, top, width, height);
-        w.sdl = SDL_CreateWindow(w.title.c_str(), left, top, width, height, flags);
-        if (!w.sdl) {
-            WindowError = std::string("cannot create a window: ") + SDL_GetError();
-            return nullptr;
-        }
-    }
+    if (Backend == platform::DisplayBackend::Sdl &&
+        !win32::CreateSystemWindow(w, x + nc.left, y + nc.top, nc))
+        return nullptr;
 
     const HWND handle = w.handle;
     Windows()[reinterpret_cast<std::uintptr_t>(handle)] = std::move(w);
@@ -254,10 +169,7 @@ BOOL DestroyWindow(HWND handle) {
     SendMessageA(handle, WM_DESTROY, 0, 0);
     w = win32::FindWindow(handle); // the procedure may have destroyed it itself
     if (!w) return TRUE;
-    if (w->sdl) {
-        SDL_HideWindow(w->sdl);
-        RetiredSdlWindows().push_back(w->sdl);
-    }
+    if (w->sdl) win32::RetireSystemWindow(*w);
     Windows().erase(reinterpret_cast<std::uintptr_t>(handle));
     return TRUE;
 }
@@ -269,14 +181,7 @@ BOOL ShowWindow(HWND handle, int command) {
     if (!w) return FALSE;
     const bool wasVisible = w->visible;
     w->visible = command != SW_HIDE;
-    if (w->sdl) {
-        if (w->visible) {
-            SDL_ShowWindow(w->sdl);
-            SDL_RaiseWindow(w->sdl);
-        } else {
-            SDL_HideWindow(w->sdl);
-        }
-    }
+    if (w->sdl) win32::ShowSystemWindow(*w);
     if (w->visible) w->needsPaint = true;
     return wasVisible ? TRUE : FALSE;
 }
@@ -310,7 +215,7 @@ int GetSystemMetrics(int index) {
     case SM_CXSCREEN:
     case SM_CYSCREEN: {
         int width = 0, height = 0;
-        DesktopSize(width, height);
+        win32::DesktopSize(width, height);
         return index == SM_CXSCREEN ? width : height;
     }
     case SM_CYCAPTION: return CaptionHeight;
@@ -331,15 +236,7 @@ int ReleaseDC(HWND, HDC dc) { return dc ? 1 : 0; }
 
 int GetDeviceCaps(HDC dc, int index) {
     if (!dc) return 0;
-    if (index == BITSPIXEL) {
-        // The desktop's depth where a display exists (Windows counts a 32-bit desktop as 32,
-        // SDL as 24 bits in 4 bytes, hence bytes × 8); a headless desktop is true colour.
-        SDL_DisplayMode mode;
-        if (Backend == platform::DisplayBackend::Sdl && win32::EnsureSdlVideo() &&
-            SDL_GetDesktopDisplayMode(0, &mode) == 0)
-            return static_cast<int>(SDL_BYTESPERPIXEL(mode.format)) * 8;
-        return 32;
-    }
+    if (index == BITSPIXEL) return win32::DesktopBitsPerPixel();
     if (index == LOGPIXELSY) return 96; // GDI's logical inch: 96 pixels at the default scale
     return 0;
 }
