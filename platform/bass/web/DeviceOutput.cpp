@@ -9,7 +9,8 @@
 
 namespace {
 
-// clang-format off: the JavaScript below is not C++.
+// The JavaScript below is not C++.
+// clang-format off
 // One audio context for the page, kept across the library's inits (browsers allow only a few).
 // Returns 1 once it runs; 0 when it cannot be made or has not started within a second (no user
 // gesture yet, or no audio at all).
@@ -29,12 +30,12 @@ EM_ASYNC_JS(int, quen_audio_open, (int rate), {
         audio = globalThis.QuenAudio = {context : context, sources : new Set()};
     }
     const context = audio.context;
-    if (context.state != = 'running') {
-        const resumed = context.resume().catch(() = > {});
-        const timeout = new Promise(done = > setTimeout(done, 1000));
+    if (context.state !== 'running') {
+        const resumed = context.resume().catch(() => {});
+        const timeout = new Promise(done => setTimeout(done, 1000));
         await Promise.race([ resumed, timeout ]);
     }
-    if (context.state != = 'running') return 0;
+    if (context.state !== 'running') return 0;
     audio.output = context.createGain();
     audio.output.connect(context.destination);
     return 1;
@@ -62,7 +63,7 @@ EM_JS(void, quen_audio_schedule, (const std::int16_t* samples, int frames, int r
     const source = audio.context.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.output);
-    source.onended = () = > audio.sources.delete(source);
+    source.onended = () => audio.sources.delete(source);
     audio.sources.add(source);
     source.start(when);
 });
@@ -81,7 +82,7 @@ EM_JS(void, quen_audio_silence, (void), {
     }
     audio.sources.clear();
     const old = audio.output;
-    setTimeout(() = > old.disconnect(), 100);
+    setTimeout(() => old.disconnect(), 100);
     audio.output = audio.context.createGain();
     audio.output.connect(audio.context.destination);
 });

@@ -21,7 +21,8 @@ struct DecodedFile {
     std::uint32_t Channels = 0;
 };
 
-// clang-format off: the JavaScript below is not C++.
+// The JavaScript below is not C++.
+// clang-format off
 // Fills `out` (a DecodedFile) and returns 1, or 0 when the bridge cannot decode the bytes. The
 // bytes are copied out of the heap before anything is allocated there (growth detaches views).
 EM_ASYNC_JS(int, quen_decode_vorbis, (const std::uint8_t* bytes, std::size_t size, DecodedFile* out), {
