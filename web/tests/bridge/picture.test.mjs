@@ -124,6 +124,14 @@ test('damaged pictures are refused, as natively', () => {
     const cases = {
         'JPEG cut short': jpeg.subarray(0, jpeg.length >> 1),
         'PNG cut short': png.subarray(0, png.length >> 1),
+        'PNG whose pixel chunk has a wrong checksum': (() => {
+            const b = png.slice();
+            const view = new DataView(b.buffer);
+            const ihdrEnd = 8 + 12 + view.getUint32(8); // IHDR comes first; an IDAT follows it here
+            assert.equal(String.fromCharCode(...b.subarray(ihdrEnd + 4, ihdrEnd + 8)), 'IDAT');
+            b[ihdrEnd + 8 + view.getUint32(ihdrEnd)] ^= 0x01; // the checksum's first byte
+            return b;
+        })(),
         'BMP with rows missing': bmpBytes.subarray(0, bmpBytes.length - 10),
         'not a picture': new TextEncoder().encode('GIF89a, not ours'),
     };
