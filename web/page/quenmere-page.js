@@ -16,7 +16,7 @@
 (() => {
   const quen = (window.quen = { phase: "checking", exitCode: null, log: [], captured: {}, runs: 0 });
   const $ = (id) => document.getElementById(id);
-  const data = ["quenmere.wasm", "Quenmere.krr", "Quenmere.ogg"];
+  const data = ["quenmere.wasm", "Quenmere.krr", "Quenmere.ogg", "DejaVuSans.ttf"];
   let files = null; // name -> Uint8Array, kept for the next run
   let program = null;
 
@@ -123,8 +123,7 @@
         ended(1);
       },
     });
-    program.FS.writeFile("/Quenmere.krr", files["Quenmere.krr"]);
-    program.FS.writeFile("/Quenmere.ogg", files["Quenmere.ogg"]);
+    for (const name of ["Quenmere.krr", "Quenmere.ogg", "DejaVuSans.ttf"]) program.FS.writeFile(`/${name}`, files[name]);
     program.FS.chdir("/");
     try {
       program.callMain(argumentsFromUrl());
@@ -161,7 +160,7 @@
     }
     quen.phase = "loading";
     try {
-      files = await loadFiles();
+      [files] = await Promise.all([loadFiles(), QuenBridge.ready()]);
     } catch (e) {
       quen.phase = "failed";
       say(`The show could not be loaded: ${e.message}`);
