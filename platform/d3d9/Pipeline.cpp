@@ -1138,7 +1138,10 @@ HRESULT Pipeline::DrawIndexed(D3DPRIMITIVETYPE type, INT baseVertex, UINT startI
         // ES has no base vertex: the vertex pointers start at the base vertex instead.
         const auto base =
             static_cast<std::int64_t>(Self->Dev.StreamOffset) + std::int64_t{baseVertex} * stride;
-        if (base < 0) return D3DERR_INVALIDCALL;
+        if (base < 0) { // the show's base vertices are all 0
+            WarnMissingOnEs("a base vertex before the stream's start");
+            return D3DERR_INVALIDCALL;
+        }
         Self->SetVertexPointers(layout, buffer->GlName(), buffer->Serial(), static_cast<std::size_t>(base),
                                 stride);
         Self->BindIndices(indices->GlName(), indices->Serial());

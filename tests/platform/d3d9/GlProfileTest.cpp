@@ -8,6 +8,7 @@
 #include "d3d9/PixelShaderCode.h"
 
 #include <bit>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -384,6 +385,30 @@ TEST_P(GlProfiles, EsDrawsWhatDesktopDraws) {
     EXPECT_GT(drawn, std::size_t{kSize} * kSize / 8);
     RecordProperty("LargestDifference", largest);
     RecordProperty("DifferingPixels", static_cast<int>(differing));
+}
+
+// QUEN_GL=es3 asks for OpenGL ES where no test asks otherwise; anything else keeps desktop GL.
+TEST(GlProfileChoice, FollowsQuenGl) {
+    const char* before = std::getenv("QUEN_GL");
+    const std::string kept = before ? before : "";
+    const std::pair<const char*, d3d9::GlProfile> choices[] = {{"es3", d3d9::GlProfile::Es30},
+                                                               {"desktop", d3d9::GlProfile::Desktop33},
+                                                               {nullptr, d3d9::GlProfile::Desktop33}};
+    for (const auto& [value, expected] : choices) {
+        if (value)
+            setenv("QUEN_GL", value, 1);
+        else
+            unsetenv("QUEN_GL");
+        std::string error;
+        const std::shared_ptr<d3d9::GlContext> context = d3d9::GlContext::CreateSurfaceless(error);
+        ASSERT_TRUE(context) << error;
+        EXPECT_EQ(context->Profile(), expected) << (value ? value : "unset");
+        EXPECT_EQ(d3d9::CurrentGlProfile(), expected) << (value ? value : "unset");
+    }
+    if (before)
+        setenv("QUEN_GL", kept.c_str(), 1);
+    else
+        unsetenv("QUEN_GL");
 }
 
 INSTANTIATE_TEST_SUITE_P(Device, GlProfiles, ::testing::ValuesIn(kCases),
