@@ -1,0 +1,22 @@
+// The page's side of the Win32 stand-in, for the other web back ends: a live window is the page's
+// canvas, and the frame loop lets the browser run after each frame shown on it.
+#pragma once
+
+// What the shared files pass around as a live window's SDL_Window (Win32Internal.h, the Direct3D
+// device's context) is, on the page, this record of the canvas.
+struct SDL_Window {
+    const char* Selector = "#canvas"; // as Emscripten's html5 calls name an element
+};
+
+namespace win32::page {
+
+// The page's canvas: every live window is shown on it.
+SDL_Window* Canvas();
+
+// Called by the Direct3D context after a frame has been copied to the canvas. The browser shows
+// it only once the program lets it run: here, until the next animation frame (swap interval 1,
+// the display's refresh) or just long enough for the page to update (0); in the virtual clock's
+// frame mode only every few frames, so the page stays responsive without slowing the frames.
+void FramePresented(int swapInterval);
+
+} // namespace win32::page
