@@ -10,6 +10,7 @@
 // window.quen is the page's state, for a viewer's console and for the tests:
 //   phase: "checking" | "unsupported" | "loading" | "running" | "ended" | "failed"
 //   exitCode, log (the program's output lines), captured {frameIndex: {width, height, pixels}},
+//   frameTimes (performance.now() as each captured frame reached the page),
 //   readFile(path) (text of a file the program wrote, e.g. a --trace or --dump-scene file).
 "use strict";
 
@@ -19,6 +20,8 @@
   const data = ["quenmere.wasm", "Quenmere.krr", "Quenmere.ogg", "DejaVuSans.ttf"];
   let files = null; // name -> Uint8Array, kept for the next run
   let program = null;
+  // ?nokeep: the frames of the deterministic mode are counted and timed, not kept (benchmarks).
+  const keepFrames = !new URLSearchParams(location.search).has("nokeep");
 
   function say(text) {
     $("message").textContent = text;
@@ -94,6 +97,7 @@
     quen.phase = "running";
     quen.exitCode = null;
     quen.captured = {};
+    quen.frameTimes = [];
     quen.runs += 1;
     $("again").hidden = true;
     $("setup").hidden = false;
@@ -115,7 +119,8 @@
         canvas.focus();
       },
       quenCaptureFrame: (index, width, height, pixels) => {
-        quen.captured[index] = { width, height, pixels };
+        quen.frameTimes.push(performance.now());
+        if (keepFrames) quen.captured[index] = { width, height, pixels };
       },
       onExit: ended,
       onAbort: (what) => {
