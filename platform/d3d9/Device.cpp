@@ -8,6 +8,7 @@
 #include "d3d9/GlDesktop.h"
 #include "d3d9/GlProfile.h"
 #include "d3d9/Pipeline.h"
+#include "d3d9/StencilReadback.h"
 #include "profile/Zones.h"
 #include "win32/Platform.h"
 #include "win32/Win32Internal.h"
@@ -605,7 +606,11 @@ std::vector<std::uint8_t> Device::ReadStencil() {
     const GLsizei height = static_cast<GLsizei>(Params.BackBufferHeight);
     std::vector<std::uint8_t> values(static_cast<std::size_t>(width) * height);
     glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
-    if (GlIsEs()) return {}; // ES reads no stencil values back
+    if (GlIsEs()) {
+        values = ReadStencilThroughColour(DepthStencil, width, height);
+        Draw->InvalidateAll();
+        return values;
+    }
     gldesktop::ReadStencil(width, height, values.data());
     return values;
 }
