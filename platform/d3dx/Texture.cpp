@@ -10,10 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <future>
-#include <semaphore>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -224,10 +225,34 @@ struct Decoded {
 
 // Pictures are decoded on threads of their own while the caller goes on, one at a time beside
 // the caller's thread on two cores (more with more cores), so the loader that asked for them
-// runs at its own pace and the decoders do not crowd each other out.
-std::counting_semaphore<>& DecodeSlots() {
-    static std::counting_semaphore<> slots(
-        std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1));
+// runs at its own pace and the decoders do not crowd each other out. (A lock and a condition
+// rather than a semaphore: a timed semaphore wait is missing where there are no threads at all,
+// which is where this code is linked but never run.)
+class DecodeSlotCount {
+public:
+    explicit DecodeSlotCount(int slots) : Free(slots) {}
+    bool TryAcquireFor(std::chrono::milliseconds wait) {
+        std::unique_lock lock(Mutex);
+        if (!Freed.wait_for(lock, wait, [this] { return Free > 0; })) return false;
+        --Free;
+        return true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(Mutex);
+            ++Free;
+        }
+        Freed.notify_one();
+    }
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Freed;
+    int Free;
+};
+
+DecodeSlotCount& DecodeSlots() {
+    static DecodeSlotCount slots(std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1));
     return slots;
 }
 
@@ -261,9 +286,9 @@ struct DecodeJob {
     // (the texture's first use waits for this thread's end).
     void Run() {
         while (!Claimed.load())
-            if (DecodeSlots().try_acquire_for(std::chrono::milliseconds(2))) {
+            if (DecodeSlots().TryAcquireFor(std::chrono::milliseconds(2))) {
                 if (Claim()) Done.set_value(Decode(Bytes, ColorKey));
-                DecodeSlots().release();
+                DecodeSlots().Release();
                 return;
             }
     }
