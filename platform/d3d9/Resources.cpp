@@ -276,23 +276,41 @@ std::uint64_t NewBufferSerial() {
     return next++;
 }
 
+namespace {
+
+// Where a buffer's data is sent: the copy-write binding, so that no vertex array's index binding
+// changes. WebGL binds a buffer as indices only if it was never bound as other data (the
+// copy bindings included), so on ES an index buffer is sent through the index binding of the
+// default vertex array, the device's own keeping its binding.
+class UploadBinding {
+public:
+    UploadBinding(GLuint buffer, bool indices) : ThroughIndices(indices && GlIsEs()) {
+        if (ThroughIndices) {
+            glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &VertexArray);
+            glBindVertexArray(0);
+        }
+        glBindBuffer(Target(), buffer);
+    }
+    ~UploadBinding() {
+        if (ThroughIndices) glBindVertexArray(static_cast<GLuint>(VertexArray));
+    }
+    UploadBinding(const UploadBinding&) = delete;
+    UploadBinding& operator=(const UploadBinding&) = delete;
+    GLenum Target() const { return ThroughIndices ? GL_ELEMENT_ARRAY_BUFFER : GL_COPY_WRITE_BUFFER; }
+
+private:
+    bool ThroughIndices;
+    GLint VertexArray = 0;
+};
+
+} // namespace
+
 BufferStorage::BufferStorage(std::shared_ptr<DeviceCore> core, UINT size, bool indices)
-    : Core(std::move(core)), Data(size, 0), SerialNumber(NewBufferSerial()) {
+    : Core(std::move(core)), Data(size, 0), SerialNumber(NewBufferSerial()), Indices(indices) {
     Core->MakeCurrent();
     glGenBuffers(1, &Name);
-    if (indices && GlIsEs()) {
-        // WebGL keeps a buffer first bound as other data out of the index binding for good: an
-        // index buffer is first bound as one, on the default vertex array so that the device's
-        // own keeps its binding.
-        GLint vertexArray = 0;
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
-        glBindVertexArray(0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Name);
-        glBindVertexArray(static_cast<GLuint>(vertexArray));
-    }
-    // Uploads go through the copy-write binding so that no vertex array's index binding changes.
-    glBindBuffer(GL_COPY_WRITE_BUFFER, Name);
-    glBufferData(GL_COPY_WRITE_BUFFER, size, Data.data(), GL_STATIC_DRAW);
+    const UploadBinding binding(Name, Indices);
+    glBufferData(binding.Target(), size, Data.data(), GL_STATIC_DRAW);
 }
 
 BufferStorage::~BufferStorage() {
@@ -326,8 +344,8 @@ HRESULT BufferStorage::Unlock() {
     if (--Locks > 0 || DirtyEnd == DirtyBegin) return D3D_OK;
     profile::Scope upload(profile::Zone::Driver);
     Core->MakeCurrent();
-    glBindBuffer(GL_COPY_WRITE_BUFFER, Name);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, DirtyBegin, DirtyEnd - DirtyBegin, Data.data() + DirtyBegin);
+    const UploadBinding binding(Name, Indices);
+    glBufferSubData(binding.Target(), DirtyBegin, DirtyEnd - DirtyBegin, Data.data() + DirtyBegin);
     DirtyBegin = DirtyEnd = 0;
     return D3D_OK;
 }

@@ -160,6 +160,7 @@ private:
     std::vector<std::uint8_t> Data;
     std::uint32_t Name = 0;
     std::uint64_t SerialNumber;
+    bool Indices;
     int Locks = 0;
     UINT DirtyBegin = 0, DirtyEnd = 0;
 };
