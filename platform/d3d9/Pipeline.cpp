@@ -306,7 +306,8 @@ struct GlShadow {
     Shadowed<std::array<GLenum, 2>> BlendEquation;
     Shadowed<D3DCOLOR> BlendColour;
     Shadowed<DWORD> ColourMask;
-    Shadowed<GLenum> DepthFunc, CullSide, PolygonMode;
+    Shadowed<GLenum> DepthFunc, CullSide;
+    Shadowed<DWORD> FillMode; // D3DFILL_…
     Shadowed<bool> DepthMask;
     Shadowed<std::array<DWORD, 2>> Offset; // float bits: slope, bias
     Shadowed<StencilFace> StencilFront, StencilBack;
@@ -904,7 +905,7 @@ void Pipeline::Impl::ApplyFixedState() {
                                ? rs[D3DRS_FILLMODE]
                                : DWORD{D3DFILL_SOLID};
         // The show draws every polygon solid: ES (WebGL), which has no polygon mode, fills them all.
-        if (gl.PolygonMode.Update(fill)) {
+        if (gl.FillMode.Update(fill)) {
             if (!GlIsEs())
                 gldesktop::FillMode(fill);
             else if (fill != D3DFILL_SOLID)
