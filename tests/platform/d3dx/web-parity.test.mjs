@@ -43,7 +43,7 @@ async function web(args, files) {
     return lines;
 }
 
-test('the show\'s 3D text and the pictures of the archive are the same as natively', async () => {
+test('the show\'s 3D text and the pictures of the archive are the same as natively', async (t) => {
     assert.ok(webProbe && nativeProbe, 'QUEN_WEB_PROBE and QUEN_NATIVE_PROBE name the two probes');
     const folder = scratchDir('d3dx');
     fs.copyFileSync(font, path.join(folder, 'DejaVuSans.ttf'));
@@ -67,4 +67,5 @@ test('the show\'s 3D text and the pictures of the archive are the same as native
     ];
     assert.equal(expected.length, texts.length * 2 + pictures.length);
     assert.deepEqual(got, expected);
+    t.diagnostic(`${texts.length} texts and ${pictures.length} pictures the same`);
 });
