@@ -263,8 +263,9 @@ void WatchCanvasEvents(bool on) {
     emscripten_set_mouseup_callback(canvas, nullptr, EM_TRUE, on ? OnMouse : nullptr);
     emscripten_set_dblclick_callback(canvas, nullptr, EM_TRUE, on ? OnMouse : nullptr);
     emscripten_set_wheel_callback(canvas, nullptr, EM_TRUE, on ? OnWheel : nullptr);
-    emscripten_set_focus_callback(window, nullptr, EM_TRUE, on ? OnFocus : nullptr);
-    emscripten_set_blur_callback(window, nullptr, EM_TRUE, on ? OnFocus : nullptr);
+    // The page's own focus, not its elements' (which a capturing listener on the window would see).
+    emscripten_set_focus_callback(window, nullptr, EM_FALSE, on ? OnFocus : nullptr);
+    emscripten_set_blur_callback(window, nullptr, EM_FALSE, on ? OnFocus : nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on ? OnVisibility : nullptr);
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
                                              on ? OnFullScreenChange : nullptr);
