@@ -62,8 +62,9 @@ bool FitsLimits(const PictureHeader& header, const PictureLimits& limits);
 
 // Decoding on threads of the caller's own: PrepareDecoderThreads once on the loading thread
 // before the first decoder thread starts, EndDecoderThread at the end of each such thread (the
-// decoders' per-thread state goes with it).
-void PrepareDecoderThreads();
+// decoders' per-thread state goes with it). False where the decoders cannot run on other
+// threads (the web page has none): the caller decodes on its own thread then.
+bool PrepareDecoderThreads();
 void EndDecoderThread();
 
 } // namespace d3dx

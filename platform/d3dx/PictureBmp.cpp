@@ -62,12 +62,12 @@ HRESULT DecodeBmp(const std::uint8_t* data, std::size_t size, const PictureLimit
 
 // SDL fills its function table and its error slot at their first use, under a lock its readers
 // do not take: that happens here, on the loading thread, before any decoder calls SDL.
-void PrepareDecoderThreads() {
+bool PrepareDecoderThreads() {
     static const bool SdlReady = [] {
         SDL_ClearError();
         return true;
     }();
-    (void)SdlReady;
+    return SdlReady;
 }
 
 // SDL keeps its error slot per thread; a thread it did not create gives it back here.

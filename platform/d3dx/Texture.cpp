@@ -312,7 +312,7 @@ HRESULT CreateDecodingElsewhere(IDirect3DDevice9* device, const std::uint8_t* by
                                            made.ReleaseAndGetAddressOf());
         FAILED(hr))
         return hr;
-    d3dx::PrepareDecoderThreads();
+    const bool threads = d3dx::PrepareDecoderThreads();
     auto job = std::make_shared<DecodeJob>();
     job->Bytes.assign(bytes, bytes + size);
     job->ColorKey = colorKey;
@@ -320,10 +320,11 @@ HRESULT CreateDecodingElsewhere(IDirect3DDevice9* device, const std::uint8_t* by
     // its thread, so no decoder outlives the program's textures. (The thread holds only the job.)
     auto decoder = std::make_shared<std::future<void>>();
     try {
-        *decoder = std::async(std::launch::async, [job] {
-            job->Run();
-            d3dx::EndDecoderThread();
-        });
+        if (threads)
+            *decoder = std::async(std::launch::async, [job] {
+                job->Run();
+                d3dx::EndDecoderThread();
+            });
     } catch (const std::system_error&) {
         // No thread to be had: the texture's first use decodes it.
     }

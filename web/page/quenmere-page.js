@@ -113,16 +113,16 @@
       print: line,
       printErr: line,
       quenShowStarted: () => {
+        // The window's canvas may be a fresh one (a new WebGL context for a second run).
         $("setup").hidden = true;
-        canvas.hidden = false;
+        $("canvas").hidden = false;
         document.body.classList.add("showing");
-        canvas.focus();
+        $("canvas").focus();
       },
       quenCaptureFrame: (index, width, height, pixels) => {
         quen.frameTimes.push(performance.now());
         if (keepFrames) quen.captured[index] = { width, height, pixels };
       },
-      onExit: ended,
       onAbort: (what) => {
         say(`The show stopped: ${what}`);
         ended(1);
@@ -130,12 +130,33 @@
     });
     for (const name of ["Quenmere.krr", "Quenmere.ogg", "DejaVuSans.ttf"]) program.FS.writeFile(`/${name}`, files[name]);
     program.FS.chdir("/");
+    let code;
     try {
-      program.callMain(argumentsFromUrl());
+      code = await callMain(program, ["quenmere", ...argumentsFromUrl()]);
     } catch (e) {
-      // exit() from inside main arrives as an exception; onExit has seen it.
-      if (!(e && e.name === "ExitStatus")) throw e;
+      // exit() from inside the program arrives as its status; anything else is a fault.
+      if (e && e.name === "ExitStatus") code = e.status;
+      else {
+        say(`The show stopped: ${e && e.message ? e.message : e}`);
+        code = 1;
+      }
     }
+    ended(code);
+  }
+
+  // main(argc, argv) as an asynchronous call: the program yields to the browser between frames,
+  // and the promise settles when main has returned.
+  function callMain(m, args) {
+    const pointers = args.map((a) => {
+      const size = m.lengthBytesUTF8(a) + 1;
+      const p = m._malloc(size);
+      m.stringToUTF8(a, p, size);
+      return p;
+    });
+    const argv = m._malloc(4 * (args.length + 1));
+    pointers.forEach((p, i) => m.setValue(argv + 4 * i, p, "i32"));
+    m.setValue(argv + 4 * args.length, 0, "i32");
+    return m.ccall("main", "number", ["number", "number"], [args.length, argv], { async: true });
   }
 
   quen.readFile = (path) => {

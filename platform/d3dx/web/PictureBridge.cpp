@@ -60,7 +60,7 @@ HRESULT DecodeThroughBridge(const std::uint8_t* data, std::size_t size, const Pi
 }
 
 // Decoding is done on the thread that asks for it: a page has no threads to prepare or end.
-void PrepareDecoderThreads() {}
+bool PrepareDecoderThreads() { return false; }
 void EndDecoderThread() {}
 
 } // namespace d3dx

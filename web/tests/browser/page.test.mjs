@@ -22,7 +22,7 @@ test('the show plays from the setup form until Escape ends it', { timeout: 30000
     try {
         const page = await openPage(browser, `${server.url}?trace=1`);
         // The form, with the controls and texts of the native one.
-        await page.waitForSelector('#setup [data-control]', { visible: true, timeout: 120000 });
+        await page.waitForSelector('#setup [data-kind]', { visible: true, timeout: 120000 });
         const texts = await page.$eval('#setup', (e) => e.innerText);
         for (const text of ['Resolution', 'fullscreen', 'vertical sync', 'hight resolution textures',
                             'dynamic shadow (slow!)', 'post process (PS2.0 required)', 'Run', 'Quit'])
@@ -30,9 +30,10 @@ test('the show plays from the setup form until Escape ends it', { timeout: 30000
         assert.equal(await page.title(), 'Quenmere');
 
         // In a window: full screen would need the whole screen of a real browser.
-        const fullscreen = await page.$('#setup [data-control="chbFullScreen"] input');
-        if (fullscreen && (await fullscreen.evaluate((e) => e.checked))) await fullscreen.click();
-        await page.click('#setup [data-control="btnGo"]');
+        const fullscreen = await page.$('#setup [data-kind="checkbox"][data-caption="fullscreen"] [data-part="box"]');
+        assert.ok(fullscreen, 'the form has no fullscreen box');
+        if (await fullscreen.evaluate((e) => e.checked)) await fullscreen.click();
+        await page.click('#setup [data-result="ok"]');
         await page.waitForSelector('#canvas', { visible: true, timeout: 60000 });
 
         // Frames are drawn: the picture changes while the music plays.

@@ -49,6 +49,7 @@ export async function launchBrowser(extraFlags = []) {
         args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                '--autoplay-policy=no-user-gesture-required', '--window-size=1024,768', ...extraFlags],
         defaultViewport: { width: 1024, height: 768 },
+        dumpio: Boolean(process.env.QUEN_BROWSER_LOG), // the browser's own output, for looking into a failure
     });
 }
 
@@ -58,6 +59,7 @@ export async function openPage(browser, url) {
     const log = [];
     page.on('console', (m) => log.push(m.text()));
     page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
+    page.on('error', (e) => log.push(`the page crashed: ${e.message}`));
     await page.goto(url, { waitUntil: 'load' });
     page.quenLog = log;
     return page;
