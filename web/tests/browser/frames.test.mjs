@@ -21,11 +21,14 @@ const Views = [
 const Fps = 30;
 const Width = 320, Height = 240;
 // Limits, per view: mean absolute difference per channel (0..255), share of pixels more than
-// FarOff apart in some channel, and the average colour's difference per channel.
-const MeanLimit = 6;
+// FarOff apart in some channel, and the average colour's difference per channel. Measured: means
+// 0.14 to 0.22, no pixel far off, averages within 0.08. Views missing pictures (the crow's, the
+// film dust's, the blur shader, when the page could not read compressed entries) were 1.1 to 8.4
+// off on the mean, with up to 5 % of their pixels far off.
+const MeanLimit = 1;
 const FarOff = 64;
-const FarShareLimit = 0.03;
-const AverageLimit = 4;
+const FarShareLimit = 0.002;
+const AverageLimit = 1;
 
 let server, browser;
 before(async () => {
