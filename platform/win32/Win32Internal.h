@@ -16,6 +16,10 @@ struct SDL_Window;
 
 namespace win32 {
 
+// The clock (VirtualClock.cpp): whether it is the virtual one, and its reading.
+bool ClockIsVirtual();
+DWORD VirtualTime();
+
 struct Window {
     HWND handle = nullptr;
     WNDPROC proc = nullptr;

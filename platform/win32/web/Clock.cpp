@@ -1,6 +1,7 @@
 // timeGetTime and Sleep on the page: the page's monotonic clock (performance.now), and a Sleep
-// that lets the browser run meanwhile (Asyncify); or the virtual clock, exactly as natively.
+// that lets the browser run meanwhile (Asyncify); or the virtual clock, as natively.
 #include "win32/Platform.h"
+#include "win32/Win32Internal.h"
 
 #include <emscripten/emscripten.h>
 
@@ -8,42 +9,21 @@
 
 namespace {
 
-platform::ClockMode Mode = platform::ClockMode::Real;
-// Both clocks start well past zero, like a machine that has been up for a while (see the native
-// clock): the page's own clock starts at zero when the page loads.
-constexpr DWORD VirtualStart = 100000;
+// The page's clock starts at zero when the page loads; like the virtual clock, the reading
+// starts well past zero (see VirtualClock.cpp).
 constexpr double RealStart = 100000.0;
-DWORD VirtualNow = VirtualStart;
 
 } // namespace
 
-namespace platform {
-
-void SetClockMode(ClockMode mode) {
-    Mode = mode;
-    VirtualNow = VirtualStart;
-}
-ClockMode GetClockMode() {
-    return Mode;
-}
-void AdvanceClock(DWORD milliseconds) {
-    VirtualNow += milliseconds;
-}
-void SetVirtualTime(DWORD milliseconds) {
-    VirtualNow = milliseconds;
-}
-
-} // namespace platform
-
 DWORD timeGetTime() {
-    if (Mode == platform::ClockMode::Virtual) return VirtualNow;
+    if (win32::ClockIsVirtual()) return win32::VirtualTime();
     // Truncation to 32 bits is the documented wrap of the millisecond counter.
     return static_cast<DWORD>(static_cast<std::uint64_t>(RealStart + emscripten_get_now()));
 }
 
 void Sleep(DWORD milliseconds) {
-    if (Mode == platform::ClockMode::Virtual) {
-        VirtualNow += milliseconds;
+    if (win32::ClockIsVirtual()) {
+        platform::AdvanceClock(milliseconds);
         return;
     }
     emscripten_sleep(milliseconds);
