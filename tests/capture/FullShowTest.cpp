@@ -1,6 +1,6 @@
 // The whole show under capture, from the production's own data: the white flash lands on the
-// drop and the show ends on black. It needs the production's archive and music in the build's
-// data folder and scenes that end the show; until then it says why it skips.
+// drop, part two follows part one and the show ends by itself on black. It needs the production's
+// archive and music in the build's data folder (the build makes them).
 #include "CaptureShows.h"
 #include "RecordingSink.h"
 
@@ -73,10 +73,9 @@ TEST(FullShow, WhiteFlashOnTheDropAndBlackAtTheEnd) {
         sink, settings, [] { return captureshows::ProgramShow(160, 120); }, &report);
     fs::current_path(before);
     ASSERT_EQ(exitCode, 0) << report.Error;
-    if (partTwoMissing) GTEST_SKIP() << "part two had not started " << PartTwoBy / 1000 << " s into the show";
-    if (!report.EndedByItself)
-        GTEST_SKIP() << "the show did not end by itself within " << settings.StopAtMs / 1000
-                     << " s: its scenes are not all there yet";
+    ASSERT_FALSE(partTwoMissing) << "part two had not started " << PartTwoBy / 1000 << " s into the show";
+    ASSERT_TRUE(report.EndedByItself) << "the show did not end by itself within " << settings.StopAtMs / 1000
+                                      << " s";
 
     // Step 21 opens with the white flash, on the drop about 79.93 s into the music.
     std::vector<ShowFrame> flash;

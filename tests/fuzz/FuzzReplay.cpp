@@ -1,5 +1,6 @@
-// Replays every stored input of one fuzz target: the seed corpus and the regression inputs of
-// earlier findings. Deterministic; the timed, mutating runs are scripts/fuzz.
+// Replays every stored input of one fuzz target: the seed corpus and the regression inputs (the
+// damaged inputs of faults found and mended, one file each). Deterministic; the timed, mutating
+// runs are scripts/fuzz. Each folder must hold inputs: an empty one would pass without testing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +18,7 @@ std::vector<std::filesystem::path> InputsIn(const std::filesystem::path& Folder)
     std::vector<std::filesystem::path> Files;
     if (std::filesystem::is_directory(Folder))
         for (const auto& Item : std::filesystem::directory_iterator(Folder))
-            if (Item.is_regular_file() && Item.path().filename() != ".gitkeep") Files.push_back(Item.path());
+            if (Item.is_regular_file()) Files.push_back(Item.path());
     std::sort(Files.begin(), Files.end());
     return Files;
 }
@@ -39,6 +40,7 @@ TEST(FuzzReplay, Corpus) {
 }
 
 TEST(FuzzReplay, Regressions) {
+    ASSERT_FALSE(InputsIn(Inputs / "regressions" / QUEN_FUZZ_TARGET).empty()) << "no regression inputs";
     Replay(Inputs / "regressions" / QUEN_FUZZ_TARGET);
 }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -97,12 +99,37 @@ TEST_F(ShadowRenderTest, TwoSidedAndTwoPassStencilGiveTheSamePicture) {
 }
 
 TEST_F(ShadowRenderTest, CastShadowWithoutAVolumeDoesNothing) {
+    // The box of RenderBoxOverPlane, whose volume would mark the stencil over half the picture.
     TcvnObject Box(D3D());
-    Box.Param1 = Box.Param2 = Box.Param3 = 1;
+    Box.Param1 = Box.Param2 = Box.Param3 = 2;
     Box.BuildBox(false);
+    Box.Position = {0, 0, -3};
     ShadowVolume.reset();
+    Device()->BeginScene();
+    ClearAll(Background);
+    SetCamera();
+    Box.UpdateWorld();
+    const auto PixelsBefore = BackBufferPixels();
+    const auto StencilBefore = platform::ReadStencilBuffer(Device());
+    const D3DRENDERSTATETYPE Touched[] = {D3DRS_STENCILENABLE, D3DRS_ZWRITEENABLE, D3DRS_COLORWRITEENABLE,
+                                          D3DRS_CULLMODE, D3DRS_STENCILPASS, D3DRS_TWOSIDEDSTENCILMODE};
+    std::vector<DWORD> StatesBefore;
+    for (const D3DRENDERSTATETYPE State : Touched) {
+        DWORD Value = 0;
+        Device()->GetRenderState(State, &Value);
+        StatesBefore.push_back(Value);
+    }
+
     CastShadow(Box); // no instance: nothing to build or draw
-    SUCCEED();
+
+    EXPECT_EQ(platform::ReadStencilBuffer(Device()), StencilBefore);
+    EXPECT_EQ(BackBufferPixels(), PixelsBefore);
+    for (std::size_t I = 0; I < std::size(Touched); ++I) {
+        DWORD Value = 0;
+        Device()->GetRenderState(Touched[I], &Value);
+        EXPECT_EQ(Value, StatesBefore[I]) << "render state " << Touched[I];
+    }
+    Device()->EndScene();
 }
 
 TEST_F(ShadowRenderTest, QuadCoversTheBackBuffer) {
