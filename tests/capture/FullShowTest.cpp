@@ -74,8 +74,8 @@ TEST(FullShow, WhiteFlashOnTheDropAndBlackAtTheEnd) {
     fs::current_path(before);
     ASSERT_EQ(exitCode, 0) << report.Error;
     ASSERT_FALSE(partTwoMissing) << "part two had not started " << PartTwoBy / 1000 << " s into the show";
-    ASSERT_TRUE(report.EndedByItself) << "the show did not end by itself within " << settings.StopAtMs / 1000
-                                      << " s";
+    ASSERT_TRUE(report.EndedByItself)
+        << "the show did not end by itself within " << settings.StopAtMs / 1000 << " s";
 
     // Step 21 opens with the white flash, on the drop about 79.93 s into the music.
     std::vector<ShowFrame> flash;

@@ -57,11 +57,12 @@ struct TExpected {
 };
 
 // The options as the program documents them, written out apart from the parser's own tables.
-const std::set<std::string> FlagNames = {"--help",     "--version",        "--windowed",   "--fullscreen",
-                                         "--no-vsync", "--shadows",        "--no-shadows", "--hires",
-                                         "--lowres",   "--no-postprocess", "--no-setup",   "--headless"};
+const std::set<std::string> FlagNames = {
+    "--help",     "--version",    "--windowed",       "--fullscreen", "--no-vsync",
+    "--shadows",  "--no-shadows", "--hires",          "--lowres",     "--no-postprocess",
+    "--no-setup", "--headless",   "--full-resolution"};
 const std::set<std::string> ValuedNames = {"--size",   "--data",       "--capture", "--fps",
-                                           "--frames", "--dump-scene", "--trace"};
+                                           "--frames", "--dump-scene", "--trace",   "--start"};
 
 TExpected Walk(const std::vector<std::string>& Arguments) {
     TExpected expected;
@@ -161,6 +162,9 @@ void CheckParsed(const TCommandLine& Line, const std::vector<std::string>& Argum
     Check(Line.NoPostProcess == expected.Flags.contains("--no-postprocess"));
     Check(Line.NoSetup == expected.Flags.contains("--no-setup"));
     Check(Line.Headless == expected.Flags.contains("--headless"));
+    Check(Line.FullResolution == expected.Flags.contains("--full-resolution"));
+    Check(Line.Start.has_value() == expected.Values.contains("--start"));
+    Check(!Line.Start || (std::isfinite(*Line.Start) && *Line.Start >= 0 && *Line.Start <= 3600));
     Check(Line.FullScreen == expected.FullScreen);
     Check(Line.Shadows == expected.Shadows);
     Check(Line.HiResTextures == expected.HiResTextures);

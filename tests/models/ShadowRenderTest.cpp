@@ -112,7 +112,7 @@ TEST_F(ShadowRenderTest, CastShadowWithoutAVolumeDoesNothing) {
     const auto PixelsBefore = BackBufferPixels();
     const auto StencilBefore = platform::ReadStencilBuffer(Device());
     const D3DRENDERSTATETYPE Touched[] = {D3DRS_STENCILENABLE, D3DRS_ZWRITEENABLE, D3DRS_COLORWRITEENABLE,
-                                          D3DRS_CULLMODE, D3DRS_STENCILPASS, D3DRS_TWOSIDEDSTENCILMODE};
+                                          D3DRS_CULLMODE,      D3DRS_STENCILPASS,  D3DRS_TWOSIDEDSTENCILMODE};
     std::vector<DWORD> StatesBefore;
     for (const D3DRENDERSTATETYPE State : Touched) {
         DWORD Value = 0;
