@@ -14,6 +14,7 @@
 #pragma once
 
 #include "capture/FrameSink.h"
+#include "production/CatchUp.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,8 +56,8 @@ struct TCaptureReport {
 // The music's output rate (the player opens the output at 44.1 kHz stereo).
 constexpr int CaptureSampleRate = 44100;
 // The show's length for the progress bar's estimate: part one ends about 122 s into the
-// music, part two lasts 37 s more.
-constexpr std::uint32_t ExpectedShowMs = 159000;
+// music, part two lasts 37 s more (CatchUp.h).
+constexpr std::uint32_t ExpectedShowMs = ShowLengthMs;
 
 // The show time frame `Frame` shows: floor(Frame × 1000 / Fps) ms.
 std::uint32_t CaptureFrameStart(std::int64_t Frame, std::int32_t Fps);

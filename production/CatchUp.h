@@ -10,10 +10,13 @@
 
 inline constexpr std::int32_t RunAheadFps = 60;
 
-// The show's length: a capture at 60 frames a second ends here, its last frame showing the
-// moment part two quits (2:39.117). At other frame rates the last frame falls up to a frame
-// later.
-inline constexpr std::uint32_t ShowLengthMs = 159133;
+// The show's length, the one figure for it: --start takes exactly the times before it. Part two
+// begins at 2:02.083 of a run at 60 frames a second and goes black, ending the show, in the
+// first frame more than 37 s later, so the last moment a run-ahead reaches with the show still
+// going is 2:39.083, and 2:39.084 would run the whole show ahead and find it over. A capture at
+// 60 frames a second goes on to 2:39.117, the frame in which the show quits; it reaches every
+// moment before this length too.
+inline constexpr std::uint32_t ShowLengthMs = 159084;
 
 // Runs the frames at floor(k × 1000 / RunAheadFps) ms before StartMs, then one at StartMs: the
 // clock is left reading StartMs after the music started. Needs the virtual clock, the engine's

@@ -25,6 +25,7 @@ bool TkreResource::Open(const std::string& Name) {
     if (Stream) return true;
     EntryCount = 0;
     StatedCount = 0;
+    CountDamaged = false;
     Readable = false;
     EntryIndex = 0;
     FileName = Name;
@@ -65,10 +66,13 @@ bool TkreResource::Open(const std::string& Name) {
     }
     EntryCount = ReadLittleEndian32(Count);
     Readable = true;
-    // A damaged count costs no entry: the lookups then walk the entries the file holds whole.
+    // A sound count, also 0 or one smaller than the entries present, is the whole archive: the
+    // lookups read exactly that many headers. A damaged one costs no entry: the lookups then walk
+    // the entries the file holds whole.
     const std::string Fault = ResourceEntryCountFault(EntryCount, FileSize);
-    StatedCount = Fault.empty() ? EntryCount : 0;
-    if (!Fault.empty()) ErrorText = FileName + ": " + Fault + " (Open/Load)";
+    CountDamaged = !Fault.empty();
+    StatedCount = CountDamaged ? 0 : EntryCount;
+    if (CountDamaged) ErrorText = FileName + ": " + Fault + " (Open/Load)";
     return true;
 }
 
@@ -83,12 +87,13 @@ bool TkreResource::ReadByName(const std::string& Name, TkreResourceEntry& Entry)
     Rewind();
     if (!ArchiveFault.empty()) return Fail(Entry, ArchiveFault);
     while (Readable) {
-        // The entries the count states must all be there: a header or data cut off or damaged
-        // among them is a fault. Past them (a count too small, or one the file cannot hold)
-        // the search goes on over every entry that lies wholly inside the file, and ends
+        // The entries a sound count states must all be there: a header or data cut off or
+        // damaged among them is a fault, and nothing behind them is read. A damaged count states
+        // none: the search goes over every entry that lies wholly inside the file, and ends
         // quietly at the first bytes that are none.
         const bool Stated = EntryIndex < StatedCount;
-        if (!Stated && FileSize - Position < static_cast<std::int64_t>(ResourceHeaderSize)) break;
+        if (!Stated && (!CountDamaged || FileSize - Position < static_cast<std::int64_t>(ResourceHeaderSize)))
+            break;
         TkreResourceHeaderBytes Bytes;
         if (!ReadBytes(Bytes.data(), Bytes.size()))
             return Fail(Entry, FileName + ": entry " + std::to_string(EntryIndex + 1) +
@@ -140,6 +145,7 @@ void TkreResource::Close() {
     Stream.reset();
     EntryCount = 0;
     StatedCount = 0;
+    CountDamaged = false;
     Readable = false;
     ArchiveFault.clear();
     Position = 0;

@@ -19,9 +19,11 @@ struct TkreResourceEntry : TkreResourceHeader {
 
 // Not a TkreObject: it has no success flag. Open and ReadByName return False and keep their own
 // ErrorText; a file that cannot be opened raises TkreFileError, a corrupt zlib stream raises
-// TkreInflateError. A damaged archive never makes a lookup read outside the file or the buffers,
-// and a damaged entry count hides no entry: Open then still returns True, with the count's fault
-// in ErrorText, and the lookups find every entry that lies wholly inside the file.
+// TkreInflateError. A damaged archive never makes a lookup read outside the file or the buffers.
+// A sound entry count, also 0 or one smaller than the entries present, is what the lookups see:
+// they read that many headers and nothing behind them. A damaged count (negative, or more
+// entries than the file can hold) hides no entry: Open then still returns True, with the count's
+// fault in ErrorText, and the lookups find every entry that lies wholly inside the file.
 class TkreResource {
 public:
     TkreResource() = default;
@@ -62,5 +64,6 @@ private:
     std::string ArchiveFault;  // the archive is too short to hold its count, found by Open
     // The entries a sound count states, which must all be there; 0 when the count is damaged.
     std::int32_t StatedCount = 0;
-    bool Readable = false; // the magic matched and the count was read: there are entries to look for
+    bool CountDamaged = false; // the lookups then walk every entry lying wholly inside the file
+    bool Readable = false;     // the magic matched and the count was read: there are entries to look for
 };

@@ -64,6 +64,8 @@ bool EnsureSdlVideo() {
         return false;
     }
     SdlVideoUp = true;
+    // Once SDL has opened the display, and so set up Xlib.
+    WatchForDisplayLoss();
     return true;
 }
 

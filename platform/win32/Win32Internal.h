@@ -54,6 +54,9 @@ void QuitRequestDelivered();
 // True once SDL's video subsystem is up (initialised on the first live window).
 bool EnsureSdlVideo();
 void ShutdownSdlVideo();
+// Once SDL's video is up on X11: the X server going away ends the program with one error line
+// and exit code 1 (DisplayLoss.cpp).
+void WatchForDisplayLoss();
 
 // The window system's half of a live window. CreateSystemWindow makes the system's window for a
 // new record (client size, style, title and fullScreen set; left and top place the client area,

@@ -164,9 +164,12 @@ TEST(Start, PastTheEndIsAnErrorNamingTheShowsLength) {
         const char* Arguments;
         const char* Message;
     } cases[] = {
-        {"--start 2:50", "quenmere: --start 2:50.000: past the end of the show, which is 2:39.133 long"},
-        {"--start 159.133 --capture /nonexistent/out.mp4",
-         "past the end of the show, which is 2:39.133 long"},
+        {"--start 2:50", "quenmere: --start 2:50.000: past the end of the show, which is 2:39.084 long"},
+        // The first moment the show does not reach, and one between it and the last frame.
+        {"--start 2:39.084", "quenmere: --start 2:39.084: past the end of the show, which is 2:39.084 long"},
+        {"--start 2:39.120", "quenmere: --start 2:39.120: past the end of the show, which is 2:39.084 long"},
+        {"--start 159.084 --capture /nonexistent/out.mp4",
+         "past the end of the show, which is 2:39.084 long"},
         {"--start 1:5", "quenmere: --start: '1:5' is not a show time (seconds, or minutes:seconds)"},
         {"--capture out --frames 3 --start 2", "quenmere: --start: not with --frames"},
     };
@@ -176,3 +179,52 @@ TEST(Start, PastTheEndIsAnErrorNamingTheShowsLength) {
         EXPECT_NE(result.Output.find(c.Message), std::string::npos) << c.Arguments << "\n" << result.Output;
     }
 }
+
+// The last moment before the show's length (2:39.084) works, live and captured: the run-ahead
+// reaches it with part two still in its last credits step, and the show then ends by itself. The
+// length is where part two's timeline puts it: black, the end, in the first frame more than 37 s
+// after part two began.
+class StartAtTheLastMoment : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StartAtTheLastMoment, RunsAheadAndEndsByItself) {
+    const bool capturing = GetParam();
+    if (!fs::exists(fs::path(QUEN_DATA_DIR) / "Quenmere.krr")) GTEST_SKIP() << "no production archive";
+    alarm(HangSeconds);
+    const std::string folder = abuse::TestFolder("start-last");
+    std::vector<std::string> arguments{"--size", "48x36", "--start", "2:39.083", "--data", QUEN_DATA_DIR};
+    if (capturing) {
+        arguments.insert(arguments.end(), {"--capture", folder + "/frames"});
+    } else {
+        arguments.push_back("--headless");
+    }
+    abuse::ProgramProcess program(arguments, {"SDL_AUDIODRIVER=no-such-driver"});
+    const std::vector<std::string> lines = AllLines(program);
+    const abuse::ProcessEnd end = program.Wait();
+    alarm(0);
+    ASSERT_TRUE(end.Exited) << program.Log();
+    EXPECT_EQ(end.Code, 0) << program.Log();
+    EXPECT_EQ(program.Log().find("Error"), std::string::npos) << program.Log();
+    std::optional<unsigned> partTwoStart;
+    for (const std::string& line : lines) {
+        const TraceLine t = ParseLine(line);
+        if (t.Part == 2 && t.Step == 1) partTwoStart = t.GameTime;
+    }
+    ASSERT_TRUE(partTwoStart) << program.Log();
+    EXPECT_EQ(*partTwoStart + 37000, 159083u) << "the show's length no longer follows its timeline";
+    ASSERT_FALSE(lines.empty());
+    const TraceLine last = ParseLine(lines.back());
+    EXPECT_EQ(last.Part, 2u);
+    EXPECT_EQ(last.Step, 8u) << "the show ended by itself, black";
+    EXPECT_GT(last.GameTime, 159083u);
+    if (capturing) {
+        // The frames from the one that shows 2:39.083 to the show's own end.
+        EXPECT_GE(std::distance(fs::directory_iterator(folder + "/frames"), fs::directory_iterator()), 2)
+            << program.Log();
+    }
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StartAtTheLastMoment, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& Info) {
+                             return std::string(Info.param ? "Captured" : "Headless");
+                         });

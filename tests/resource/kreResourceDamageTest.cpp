@@ -122,58 +122,87 @@ TEST(ResourceDamageTest, UndamagedEntriesBeforeTheDamageStillLoad) {
     EXPECT_EQ(Entry.Data, NoiseBytes(1000));
 }
 
-// A count that does not match the entries hides none of them: every entry lying wholly inside the
-// file is found. Only the entries a sound count states must all be there; a damaged one among
-// them is still a fault, past them the search ends quietly.
+// A sound entry count, also 0 or one smaller than the entries present, is the archive: the
+// lookups see exactly that many entries and read no header behind them, so damage there is never
+// seen. The entries it states must all be there; a damaged one among them is a fault. A damaged
+// count (negative, or more entries than the file can hold at 68 bytes each) hides no entry:
+// every entry lying wholly inside the file is found, and the search ends quietly behind them.
 struct TCountCase {
     const char* What;
     std::int32_t Count;
     std::function<void(TLayout&)> Damage; // after the count, or null
     std::vector<const char*> Found;
-    std::string OpenText;    // ErrorText after Open, after "<file>: "; empty: none
-    std::string MissingText; // ErrorText of a lookup for "Missing", after "<file>: " where it names it
+    std::int32_t HeadersRead; // EntryIndex after the lookup of a missing name
+    std::string OpenText;     // ErrorText after Open, after "<file>: "; empty: none
+    std::string MissingText;  // ErrorText of a lookup for "Missing", after "<file>: " where it names it
 };
 
-TEST(ResourceDamageTest, ADamagedEntryCountHidesNoEntry) {
+TEST(ResourceDamageTest, TheEntryCountDecidesWhichEntriesAreSeen) {
     const std::string NotFound = "Missing resource not found! (ReadByName, ReadByNumber)";
     const std::vector<const char*> All = {"First", "Second", "Third"};
     const std::vector<TCountCase> Cases = {
-        {"too small", 1, nullptr, All, "", NotFound},
-        {"zero", 0, nullptr, All, "", NotFound},
-        {"one too many", 4, nullptr, All, "", "entry 4: header cut off by the end of the file (ReadByName)"},
-        {"beyond the file", 1000000, nullptr, All,
-         "entry count 1000000 is more than the file can hold (at most 18) (Open/Load)", NotFound},
-        {"largest", 0x7FFFFFFF, nullptr, All,
-         "entry count 2147483647 is more than the file can hold (at most 18) (Open/Load)", NotFound},
-        {"negative", -3, nullptr, All, "entry count -3 is negative (Open/Load)", NotFound},
-        {"most negative", INT32_MIN, nullptr, All, "entry count -2147483648 is negative (Open/Load)",
+        {"zero", 0, nullptr, {}, 0, "", NotFound},
+        {"one of three", 1, nullptr, {"First"}, 1, "", NotFound},
+        {"two of three", 2, nullptr, {"First", "Second"}, 2, "", NotFound},
+        {"all three", 3, nullptr, All, 3, "", NotFound},
+        // Behind the stated entries nothing is read: neither damage nor a cut is seen.
+        {"zero, damaged entry behind it",
+         0,
+         [](TLayout& A) { A.Put32(A.First + ResourceSizeAt, -1); },
+         {},
+         0,
+         "",
          NotFound},
-        // Past the stated entries a damaged header or a cut ends the search without a fault.
-        {"too small, damaged entry behind it",
-         1,
+        {"two of three, damaged entry behind them",
+         2,
          [](TLayout& A) { A.Put32(A.Third + ResourceSizeAt, -1); },
          {"First", "Second"},
+         2,
          "",
          NotFound},
-        {"too small, file cut behind it",
-         1,
+        {"two of three, file cut behind them",
+         2,
          [](TLayout& A) { A.Bytes.resize(A.Third + 30); },
          {"First", "Second"},
+         2,
          "",
          NotFound},
-        {"too large, file cut",
-         -1,
-         [](TLayout& A) { A.Bytes.resize(A.Bytes.size() - 1); },
-         {"First", "Second"},
-         "entry count -1 is negative (Open/Load)",
-         NotFound},
-        // Within the stated entries damage is reported as before.
+        // Within the stated entries damage is reported.
+        {"one too many", 4, nullptr, All, 3, "",
+         "entry 4: header cut off by the end of the file (ReadByName)"},
+        {"the most the file can hold", 18, nullptr, All, 3, "",
+         "entry 4: header cut off by the end of the file (ReadByName)"},
         {"sound, damaged entry",
          3,
          [](TLayout& A) { A.Put32(A.Third + ResourceSizeAt, -1); },
          {"First", "Second"},
+         3,
          "",
          Header(3, "Third", "Size -1 is negative")},
+        // A damaged count: every entry lying wholly inside the file is found.
+        {"one more than the file can hold", 19, nullptr, All, 3,
+         "entry count 19 is more than the file can hold (at most 18) (Open/Load)", NotFound},
+        {"beyond the file", 1000000, nullptr, All, 3,
+         "entry count 1000000 is more than the file can hold (at most 18) (Open/Load)", NotFound},
+        {"largest", 0x7FFFFFFF, nullptr, All, 3,
+         "entry count 2147483647 is more than the file can hold (at most 18) (Open/Load)", NotFound},
+        {"negative", -3, nullptr, All, 3, "entry count -3 is negative (Open/Load)", NotFound},
+        {"most negative", INT32_MIN, nullptr, All, 3, "entry count -2147483648 is negative (Open/Load)",
+         NotFound},
+        {"negative, damaged entry",
+         -1,
+         [](TLayout& A) { A.Put32(A.Third + ResourceSizeAt, -1); },
+         {"First", "Second"},
+         3,
+         "entry count -1 is negative (Open/Load)",
+         NotFound},
+        {"negative, file cut",
+         -1,
+         [](TLayout& A) { A.Bytes.resize(A.Bytes.size() - 1); },
+         {"First", "Second"},
+         3,
+         "entry count -1 is negative (Open/Load)",
+         NotFound},
     };
     for (const TCountCase& Case : Cases) {
         SCOPED_TRACE(Case.What);
@@ -200,6 +229,7 @@ TEST(ResourceDamageTest, ADamagedEntryCountHidesNoEntry) {
         EXPECT_FALSE(Resource.ReadByName("Missing", Entry));
         EXPECT_EQ(Resource.ErrorText,
                   Case.MissingText == NotFound ? NotFound : Archive.Name() + ": " + Case.MissingText);
+        EXPECT_EQ(Resource.EntryIndex, Case.HeadersRead);
         EXPECT_TRUE(Entry.Data.empty());
     }
 }

@@ -30,11 +30,19 @@ XvfbServer::XvfbServer(int Width, int Height) {
     // Xvfb writes its display number once it accepts connections.
     std::string number;
     char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
     close(fds[0]);
     if (number.empty()) return;
     Display = ":" + number;
     setenv("DISPLAY", Display.c_str(), 1);
+}
+
+void XvfbServer::Kill() {
+    if (Pid <= 0) return;
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+    Pid = -1;
 }
 
 XvfbServer::~XvfbServer() {

@@ -14,6 +14,8 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     bool Started() const { return Pid > 0 && !Display.empty(); }
+    // Kills the server at once, as a crash would end it: its clients' connections break.
+    void Kill();
     const std::string& DisplayName() const { return Display; }
 
 private:

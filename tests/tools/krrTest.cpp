@@ -129,23 +129,47 @@ TEST_F(KrrTest, ExtractFindsNamesAsTheProgramDoes) {
     EXPECT_TRUE(fs::exists(Folder / "Tree1")) << "the other names still come out";
 }
 
-// A damaged entry count hides no entry, as in the program: list shows them all and names the
-// damage, extract finds them by name.
-TEST_F(KrrTest, ADamagedEntryCountHidesNoEntry) {
+// The entry count decides what list shows and extract finds, as in the program: a sound count
+// (also 0, or smaller than the entries present) that many entries and nothing behind them; a
+// damaged one every entry lying wholly inside the file, with the damage named.
+TEST_F(KrrTest, TheEntryCountDecidesWhatIsListed) {
+    struct TCase {
+        std::int32_t Count;
+        bool ListsOne, ListsTwo;
+        std::string Err; // list's stderr after "krr: <archive>: "; empty: none, exit status 0
+    };
+    const std::vector<TCase> Cases = {
+        {0, false, false, ""},
+        {1, true, false, ""},
+        {2, true, true, ""},
+        {-5, true, true, "entry count -5 is negative"},
+        {3, true, true, "entry count 3 is more than the file can hold (at most 2)"},
+    };
     Write("a", Bytes("first"));
     Write("b", Bytes("second"));
-    ASSERT_EQ(Run({"pack", Path("x.krr"), "--store", "One=" + Path("a"), "Two=" + Path("b")}).Code, 0);
-    auto Archive = Read("x.krr");
-    WriteLittleEndian32(&Archive[ResourceMagic.size()], -5);
-    Write("x.krr", Archive);
-    const TRun List = Run({"list", Path("x.krr")});
-    EXPECT_EQ(List.Code, 1);
-    EXPECT_EQ(List.Err, "krr: " + Path("x.krr") + ": entry count -5 is negative\n");
-    EXPECT_NE(List.Out.find("\nOne "), std::string::npos) << List.Out;
-    EXPECT_NE(List.Out.find("\nTwo "), std::string::npos) << List.Out;
-    const TRun Extract = Run({"extract", Path("x.krr"), "two", "-C", Path("")});
-    EXPECT_EQ(Extract.Code, 0) << Extract.Err;
-    EXPECT_EQ(Read("Two"), Bytes("second"));
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Count);
+        ASSERT_EQ(Run({"pack", Path("x.krr"), "--store", "One=" + Path("a"), "Two=" + Path("b")}).Code, 0);
+        auto Archive = Read("x.krr");
+        WriteLittleEndian32(&Archive[ResourceMagic.size()], Case.Count);
+        Write("x.krr", Archive);
+        const TRun List = Run({"list", Path("x.krr")});
+        EXPECT_EQ(List.Code, Case.Err.empty() ? 0 : 1);
+        EXPECT_EQ(List.Err, Case.Err.empty() ? "" : "krr: " + Path("x.krr") + ": " + Case.Err + "\n");
+        EXPECT_EQ(List.Out.find("\nOne ") != std::string::npos, Case.ListsOne) << List.Out;
+        EXPECT_EQ(List.Out.find("\nTwo ") != std::string::npos, Case.ListsTwo) << List.Out;
+        fs::remove(Path("Two"));
+        const TRun Extract = Run({"extract", Path("x.krr"), "two", "-C", Path("")});
+        if (Case.ListsTwo) {
+            EXPECT_EQ(Extract.Code, 0) << Extract.Err;
+            EXPECT_EQ(Read("Two"), Bytes("second"));
+        } else {
+            EXPECT_EQ(Extract.Code, 1);
+            EXPECT_EQ(Extract.Err,
+                      "krr: " + Path("x.krr") + ": two resource not found! (ReadByName, ReadByNumber)\n");
+            EXPECT_FALSE(fs::exists(Path("Two")));
+        }
+    }
 }
 
 TEST_F(KrrTest, EntryNamesNeverLeaveTheTargetFolder) {

@@ -57,15 +57,17 @@ TKrrArchive ScanArchive(const std::string& FileName, const std::vector<std::uint
         Archive.Fault = FileName + ": entry count cut off by the end of the file";
         return Archive;
     }
-    // As the reader does: the entries a sound count states must all be there; past them, or for
-    // a damaged count, every entry lying wholly inside the file is taken.
+    // As the reader does: the entries a sound count states must all be there, and nothing behind
+    // them is taken; for a damaged count every entry lying wholly inside the file is taken.
     const std::int32_t Count = ReadLittleEndian32(&Bytes[ResourceMagic.size()]);
     const std::string CountFault = ResourceEntryCountFault(Count, FileSize);
-    const std::int32_t Stated = CountFault.empty() ? Count : 0;
-    if (!CountFault.empty()) Archive.Fault = FileName + ": " + CountFault;
+    const bool CountDamaged = !CountFault.empty();
+    const std::int32_t Stated = CountDamaged ? 0 : Count;
+    if (CountDamaged) Archive.Fault = FileName + ": " + CountFault;
     std::int64_t Position = ResourceFirstEntry;
     for (std::int64_t Index = 1;; ++Index) {
         const bool IsStated = Index <= Stated;
+        if (!IsStated && !CountDamaged) break;
         if (FileSize - Position < static_cast<std::int64_t>(ResourceHeaderSize)) {
             if (IsStated)
                 Archive.Fault =

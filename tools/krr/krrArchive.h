@@ -15,8 +15,8 @@ void WriteWholeFile(const std::string& FileName, const std::vector<std::uint8_t>
 
 struct TKrrArchive {
     std::vector<TkreResourceHeader> Entries; // the sound headers, in stored order
-    // What stopped the walk early, naming the entry, or a damaged entry count (the entries are
-    // then still all found); empty when neither.
+    // What stopped the walk early, naming the entry, or a damaged entry count (the entries lying
+    // wholly inside the file are then still all found); empty when neither.
     std::string Fault;
 };
 
