@@ -13,9 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The back ends of a capture, put back as they were when the capture ends.
 class CaptureBackends {
@@ -72,13 +76,25 @@ public:
     TCapture(const TCapture&) = delete;
     TCapture& operator=(const TCapture&) = delete;
 
-    // Called after the show has returned: the sound track is made as long as the pictures
-    // (it is already, unless the show had no sound output at all), and the sink is closed. A
-    // capture that failed, or ended before its first frame, is discarded instead: the output's
-    // name keeps what it held before.
-    void Close() {
+    // Called after the show has returned ShowExitCode: the sound track is made as long as the
+    // pictures (it is already, unless the show had no sound output at all), and the sink is
+    // closed. A capture that failed, or ended before its first frame, is discarded instead: the
+    // output's name keeps what it held before. So it does when the show itself failed after
+    // frames were written; those are kept apart under a name of their own.
+    void Close(int ShowExitCode) {
         if (!Report.Error.empty() || Report.FramesWritten == 0) {
             Sink.Discard();
+            Report.Seconds = Progress.Seconds();
+            return;
+        }
+        if (ShowExitCode != 0) {
+            try {
+                Report.KeptAside = Sink.KeepAside();
+            } catch (const capture::CaptureError& e) {
+                Report.Error = e.what();
+            }
+            Report.ShowFailed = true;
+            Report.Bytes = Sink.Size();
             Report.Seconds = Progress.Seconds();
             return;
         }
@@ -222,6 +238,15 @@ std::string JoinTimes(const std::set<std::int64_t>& Frames, std::int32_t Fps) {
     return text;
 }
 
+// The show said why it failed; this says what became of the output.
+std::string ShowFailedMessage(const std::string& Out, const TCaptureReport& Report) {
+    std::string text = "the show failed after " + std::to_string(Report.FramesWritten) + " frames: ";
+    std::error_code ec;
+    if (Report.KeptAside.empty()) return text + Out + " is as it was";
+    if (fs::absolute(Out, ec) == fs::path(Report.KeptAside)) return text + "they went to " + Out;
+    return text + Out + " is as it was; they are in " + Report.KeptAside;
+}
+
 } // namespace
 
 std::uint32_t CaptureFrameStart(std::int64_t Frame, std::int32_t Fps) {
@@ -249,6 +274,7 @@ int RunCapture(const TCaptureSettings& Settings, const TCaptureShow& Show, TCapt
         // A selection of frames has no sound track of its own: an earlier full capture's
         // sound.wav in the same folder stays as it was.
         sinkSettings.Sound = Settings.Frames.empty();
+        sinkSettings.Notice = PrintError;
         sink = capture::OpenFrameSink(Settings.Out, sinkSettings);
     } catch (const capture::CaptureError& e) {
         PrintError(e.what());
@@ -271,7 +297,7 @@ int RunCapture(capture::FrameSink& Sink, const TCaptureSettings& Settings, const
         CaptureBackends backends;
         TCapture capture(Sink, Settings);
         exitCode = Show();
-        capture.Close();
+        capture.Close(exitCode);
         report = capture.Report;
         // A signal between two frames closes the window before a frame could notice it.
         if (platform::QuitSignal() != 0) report.Interrupted = true;
@@ -292,6 +318,8 @@ int RunCapture(capture::FrameSink& Sink, const TCaptureSettings& Settings, const
         if (!report.Error.empty()) {
             PrintError(report.Error);
             exitCode = 1;
+        } else if (report.ShowFailed) {
+            PrintError(ShowFailedMessage(Settings.Out, report));
         } else if (report.Interrupted) {
             if (report.FramesWritten == 0)
                 PrintError("capture interrupted before its first frame: " + Settings.Out +

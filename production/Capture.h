@@ -50,6 +50,8 @@ struct TCaptureReport {
     double Seconds = 0;             // real time from the first frame to the end (loading excluded)
     bool EndedByItself = false;     // the show quit on its own
     bool Interrupted = false;       // Ctrl+C or SIGTERM
+    bool ShowFailed = false;        // the show ended with an error after frames were written
+    std::string KeptAside;          // then: where they are (the output's name is as it was)
     std::string Error;
 };
 
@@ -71,9 +73,12 @@ using TCaptureShow = std::function<int()>;
 // Opens the output Settings.Out names, runs Show with the capture's back ends and closes the
 // output. The output is written beside the name and put in its place at the end; a capture
 // that fails, or ends before its first frame, leaves what the name held as it was. Answers the
-// exit code: Show's, or 1 when the output failed (the message names the file and the reason),
-// 2 for settings that cannot be captured, 128 + the signal after Ctrl+C (130) or SIGTERM (143)
-// (the output then holds every frame rendered until then and is complete and playable).
+// exit code: Show's (when it failed after frames were written, the output's name keeps what it
+// held and those frames are kept apart under a visible name of their own beside it, see
+// FrameSink::KeepAside), or 1 when the output failed (the message names the file and the
+// reason), 2 for settings that cannot be captured, 128 + the signal after Ctrl+C (130) or
+// SIGTERM (143) (the output then holds every frame rendered until then and is complete and
+// playable).
 int RunCapture(const TCaptureSettings& Settings, const TCaptureShow& Show, TCaptureReport* Report = nullptr);
 
 // The same into a sink of the caller's (a null sink for measurement, a test's sink); it is

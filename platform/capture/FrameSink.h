@@ -1,10 +1,12 @@
 // Where a capture's frames and sound go. A sink receives the frames in order, each once, and
 // the sound that plays while they are shown; Close finishes the files and puts them in place,
-// Discard throws them away. Until then nothing the output's name held before is touched.
+// Discard throws them away, KeepAside finishes them under a name of their own. Until then
+// nothing the output's name held before is touched.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,9 @@ struct SinkSettings {
     // Video files: the H.264 encoder's speed preset ("ultrafast" ... "veryslow"); empty: the one
     // chosen for the size (VideoPresetFor). For measurement.
     std::string VideoPreset;
+    // Told what the sink did besides writing (temporaries of killed captures cleared away), one
+    // line without a newline; nothing is said when empty.
+    std::function<void(const std::string&)> Notice;
 };
 
 class FrameSink {
@@ -45,6 +50,15 @@ public:
     // Ends a capture that failed or has nothing worth keeping: what was written is thrown
     // away and whatever the name held before stays as it was. Nothing is written afterwards.
     virtual void Discard() {}
+    // Ends a capture whose show failed after frames were written: what was written is finished
+    // (complete and playable) under a visible name of its own beside the output that no file
+    // had, and whatever the name held before stays as it was. Answers that name. A pipe or a
+    // device cannot keep anything apart: what was written is finished there, and its name is
+    // answered. A sink without files discards and answers nothing. Throws CaptureError.
+    virtual std::string KeepAside() {
+        Discard();
+        return {};
+    }
     // Bytes written to disk so far.
     virtual std::uint64_t Size() const = 0;
 };

@@ -141,6 +141,20 @@ void PipelinedSink::Close() {
     InnerSink->Close();
 }
 
+std::string PipelinedSink::KeepAside() {
+    {
+        const std::lock_guard<std::mutex> lock(Lock);
+        if (Ended) throw CaptureError(Out + ": kept apart after it was closed");
+    }
+    StopThread(false);
+    // The thread has ended: everything below runs alone.
+    if (!Error.empty()) {
+        InnerSink->Discard();
+        throw CaptureError(Error);
+    }
+    return InnerSink->KeepAside();
+}
+
 void PipelinedSink::Discard() {
     const bool running = Worker.joinable();
     StopThread(true);

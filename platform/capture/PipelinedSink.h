@@ -43,6 +43,9 @@ public:
     void WriteSound(const std::int16_t* Samples, std::size_t Frames) override;
     // Waits until every frame and sound handed over is written, then closes the inner sink.
     void Close() override;
+    // Waits until every frame and sound handed over is written, then has the inner sink keep
+    // them apart.
+    std::string KeepAside() override;
     // Drops what still waits, stops the thread and discards the inner sink.
     void Discard() override;
     // The inner sink's size after the last piece it wrote.

@@ -1,9 +1,11 @@
 #include "capture/PngFolderSink.h"
 
+#include "capture/OutputName.h"
 #include "capture/PngWriter.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -18,9 +20,20 @@ PngFolderSink::PngFolderSink(std::string NewFolder, const SinkSettings& NewSetti
     std::error_code ec;
     Directory = fs::absolute(Folder, ec);
     if (ec) throw CaptureError(Folder + ": " + ec.message());
+    switch (ResolveOutput(Folder).Kind) {
+    case OutputKind::File:
+        throw CaptureError(Folder + ": not a folder");
+    case OutputKind::Stream:
+        throw CaptureError(Folder +
+                           ": a pipe or a device, not a folder (a Matroska video can be written to one: "
+                           "a name ending in .mkv that leads to it)");
+    default:
+        break;
+    }
     CreatedDirectory = fs::create_directories(Directory, ec);
     if (ec) throw CaptureError(Folder + ": " + ec.message());
     if (!fs::is_directory(Directory, ec)) throw CaptureError(Folder + ": not a folder");
+    RemoveLeftovers(Directory, ".capture.", "", Settings.Notice);
     Staging = Directory / (".capture." + std::to_string(getpid()));
     fs::remove_all(Staging, ec); // left by an earlier process of the same number that was killed
     fs::create_directory(Staging, ec);
@@ -57,8 +70,7 @@ void PngFolderSink::WriteSound(const std::int16_t* Samples, std::size_t Frames) 
     if (Sound) Sound->Write(Samples, Frames);
 }
 
-void PngFolderSink::Close() {
-    if (Ended) return;
+void PngFolderSink::FinishSound() {
     try {
         if (Sound) Sound->Close();
     } catch (const CaptureError&) {
@@ -66,20 +78,86 @@ void PngFolderSink::Close() {
         throw;
     }
     Ended = true;
-    // Each file replaces its namesake in one step; the names are the capture's own, so files of
-    // an earlier capture that this one did not write stay.
+}
+
+void PngFolderSink::Close() {
+    if (Ended) return;
+    FinishSound();
+    const std::string error = MoveIn();
     std::error_code ec;
-    std::vector<fs::path> written;
-    for (const fs::directory_entry& entry : fs::directory_iterator(Staging, ec))
-        written.push_back(entry.path());
-    std::string error = ec ? Folder + ": " + ec.message() : std::string();
-    for (const fs::path& file : written) {
-        if (!error.empty()) break;
-        fs::rename(file, Directory / file.filename(), ec);
-        if (ec) error = Folder + ": cannot put " + file.filename().string() + " in place: " + ec.message();
-    }
     fs::remove_all(Staging, ec);
     if (!error.empty()) throw CaptureError(error);
+}
+
+// Each file replaces its namesake in one step; the names are the capture's own, so files of an
+// earlier capture that this one did not write stay. The folder ends wholly as it was or with
+// every file of the capture.
+std::string PngFolderSink::MoveIn() {
+    std::error_code ec;
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Staging, ec))
+        names.push_back(entry.path().filename());
+    if (ec) return Folder + ": " + ec.message();
+    std::sort(names.begin(), names.end());
+    const auto cannot = [this](const fs::path& Name, const std::string& Why) {
+        return Folder + ": cannot put " + Name.string() + " in place: " + Why;
+    };
+    // Every name is looked at before the first file moves: a folder of a frame's name would
+    // otherwise stop the moves halfway.
+    for (const fs::path& name : names)
+        if (fs::is_directory(fs::symlink_status(Directory / name, ec)))
+            return cannot(name, "a folder has that name");
+    // The earlier files are kept in the staging folder as they are replaced, so that a move
+    // that still fails can put them back.
+    const fs::path earlier = Staging / ".earlier";
+    fs::create_directory(earlier, ec);
+    if (ec) return Folder + ": " + ec.message();
+    std::vector<MovedFile> moved;
+    for (const fs::path& name : names) {
+        MovedFile file{name, false};
+        const fs::path to = Directory / name;
+        std::error_code missing; // no earlier file: not an error
+        if (fs::exists(fs::symlink_status(to, missing))) {
+            // A second name for the earlier file, so that the name itself is never without one.
+            fs::create_hard_link(to, earlier / name, ec);
+            if (ec) fs::rename(to, earlier / name, ec);
+            file.HadEarlier = !ec;
+        }
+        if (!ec) fs::rename(Staging / name, to, ec);
+        if (ec) {
+            const std::string error = cannot(name, ec.message());
+            if (file.HadEarlier) fs::rename(earlier / name, to, ec);
+            PutBack(moved, earlier);
+            return error;
+        }
+        moved.push_back(file);
+    }
+    return {};
+}
+
+void PngFolderSink::PutBack(const std::vector<MovedFile>& Moved, const fs::path& Earlier) {
+    std::error_code ec;
+    for (auto file = Moved.rbegin(); file != Moved.rend(); ++file) {
+        if (file->HadEarlier)
+            fs::rename(Earlier / file->Name, Directory / file->Name, ec);
+        else
+            fs::remove(Directory / file->Name, ec);
+    }
+}
+
+std::string PngFolderSink::KeepAside() {
+    if (Ended) throw CaptureError(Folder + ": kept apart after it was closed");
+    FinishSound();
+    std::error_code ec;
+    try {
+        const fs::path aside = MoveAside(Staging, Directory, true);
+        if (CreatedDirectory && fs::is_empty(Directory, ec)) fs::remove(Directory, ec);
+        return aside.string();
+    } catch (const fs::filesystem_error& e) {
+        fs::remove_all(Staging, ec);
+        if (CreatedDirectory && fs::is_empty(Directory, ec)) fs::remove(Directory, ec);
+        throw CaptureError(Folder + ": cannot keep the capture apart: " + e.code().message());
+    }
 }
 
 void PngFolderSink::Discard() {

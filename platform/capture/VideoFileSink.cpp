@@ -9,9 +9,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "capture/OutputName.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -106,11 +111,12 @@ std::string VideoPresetFor(int Width, int Height) {
 
 struct VideoFileSink::State {
     std::string Path;
-    // The file as named, made absolute at opening since the program changes its current folder
-    // to its data before the first frame.
-    std::filesystem::path AbsolutePath;
-    // What is written goes to a file of its own beside it, renamed over the file at the end:
-    // a capture that fails leaves a file that was there before as it was.
+    // What the name leads to, made absolute at opening since the program changes its current
+    // folder to its data before the first frame: the file the capture replaces or creates (links followed),
+    // or a pipe or a device written to as it is.
+    OutputTarget Target;
+    // What is written goes to a file of its own beside the file the name leads to, put in its
+    // place at the end: a capture that fails leaves a file that was there before as it was.
     std::filesystem::path TemporaryPath;
     SinkSettings Settings;
     std::unique_ptr<AVFormatContext, FormatFreer> Format;
@@ -130,6 +136,8 @@ struct VideoFileSink::State {
     bool Closed = false;
     bool Created = false; // the temporary file exists
 
+    bool Streaming() const { return Target.Kind == OutputKind::Stream; }
+
     [[noreturn]] void Fail(const std::string& What, int Code = 0) const {
         throw CaptureError(Path + ": " + What + (Code != 0 ? ": " + AvError(Code) : std::string()));
     }
@@ -137,10 +145,13 @@ struct VideoFileSink::State {
     EncoderChoice ChooseEncoders(VideoContainer Container) const;
     void OpenVideo(const AVCodec* Codec);
     void OpenSound(const AVCodec* Codec);
+    void CreateTemporary();
     void OpenFile();
     void Encode(AVCodecContext* Codec, AVStream* Stream, const AVFrame* Frame);
     void EncodeSound(int Frames);
+    void FinishWriting();
     void Finish();
+    std::filesystem::path FinishAside();
     void RemoveTemporary();
 };
 
@@ -268,11 +279,33 @@ void VideoFileSink::State::OpenSound(const AVCodec* Codec) {
     if (allocated < 0) Fail("sound buffer", allocated);
 }
 
+// The temporary file is created here rather than by the file library, so that it is as private
+// as the file it is to replace from its first byte on: that file's mode, owner and group.
+void VideoFileSink::State::CreateTemporary() {
+    const int fd = ::open(TemporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          Target.Kind == OutputKind::File ? 0600 : 0666);
+    if (fd < 0) Fail(std::string("cannot create the file: ") + std::strerror(errno));
+    Created = true;
+    ::close(fd);
+    CopyModeAndOwner(Target.Final, TemporaryPath);
+}
+
 void VideoFileSink::State::OpenFile() {
-    if (!(Format->oformat->flags & AVFMT_NOFILE)) {
+    if (Streaming()) {
+        // Written as it goes, never replaced: a reader on the pipe gets the capture.
+        const int opened = avio_open(&Format->pb, Target.Named.c_str(), AVIO_FLAG_WRITE);
+        if (opened < 0) Fail("cannot open", opened);
+        // Matroska would otherwise go back at the end to fill in the sizes, the duration and the
+        // index, which a pipe cannot; so it writes none of them.
+        Format->pb->seekable = 0;
+    } else if (!(Format->oformat->flags & AVFMT_NOFILE)) {
+        std::string prefix = ".";
+        prefix += Target.Final.filename().string();
+        prefix += '.';
+        RemoveLeftovers(TemporaryPath.parent_path(), prefix, ".part", Settings.Notice);
+        CreateTemporary();
         const int opened = avio_open(&Format->pb, TemporaryPath.c_str(), AVIO_FLAG_WRITE);
         if (opened < 0) Fail("cannot create the file", opened);
-        Created = true;
     }
     const int written = avformat_write_header(Format.get(), nullptr);
     if (written < 0) Fail("cannot write the file header", written);
@@ -307,7 +340,7 @@ void VideoFileSink::State::EncodeSound(int Frames) {
     Encode(Sound.get(), SoundStream, SoundFrame.get());
 }
 
-void VideoFileSink::State::Finish() {
+void VideoFileSink::State::FinishWriting() {
     Closed = true;
     // The last sound frame may be shorter than the others; the encoders take that.
     if (!PendingLeft.empty()) EncodeSound(static_cast<int>(PendingLeft.size()));
@@ -316,15 +349,46 @@ void VideoFileSink::State::Finish() {
     const int trailer = av_write_trailer(Format.get());
     if (trailer < 0) Fail("cannot finish the file", trailer);
     if (Format->pb) {
+        const std::int64_t written = avio_tell(Format->pb);
+        FinalSize = written > 0 ? static_cast<std::uint64_t>(written) : 0;
         const int closed = avio_closep(&Format->pb);
         if (closed < 0) Fail("cannot close the file", closed);
     }
-    std::error_code ec;
-    std::filesystem::rename(TemporaryPath, AbsolutePath, ec);
-    if (ec) Fail("cannot put the finished file in place: " + ec.message());
+}
+
+void VideoFileSink::State::Finish() {
+    FinishWriting();
+    if (Streaming()) return;
+    // As it is now: its mode may have changed while the show ran.
+    CopyModeAndOwner(Target.Final, TemporaryPath);
+    const std::string error = PutInPlace(TemporaryPath, Target.Final);
+    if (!error.empty()) {
+        // The file's other links could not take the new capture (the file is as the failed
+        // write left it): the capture stays, under a name to find it by.
+        std::filesystem::path aside;
+        try {
+            aside = MoveAside(TemporaryPath, Target.Final, false);
+            Created = false;
+        } catch (const std::filesystem::filesystem_error&) {
+        }
+        Fail(aside.empty() ? error : error + "; the capture is in " + aside.string());
+    }
     Created = false;
-    const auto size = std::filesystem::file_size(AbsolutePath, ec);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(Target.Final, ec);
     FinalSize = ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
+std::filesystem::path VideoFileSink::State::FinishAside() {
+    FinishWriting();
+    if (Streaming()) return Target.Named;
+    try {
+        const std::filesystem::path aside = MoveAside(TemporaryPath, Target.Final, false);
+        Created = false;
+        return aside;
+    } catch (const std::filesystem::filesystem_error& e) {
+        Fail("cannot keep the capture apart: " + e.code().message());
+    }
 }
 
 void VideoFileSink::State::RemoveTemporary() {
@@ -341,16 +405,18 @@ VideoFileSink::VideoFileSink(std::string Path, const SinkSettings& Settings, Vid
     // there but errors (the progress bar has the line to itself on a terminal).
     av_log_set_level(AV_LOG_ERROR);
     S->Path = std::move(Path);
-    std::error_code ec;
-    S->AbsolutePath = std::filesystem::absolute(S->Path, ec);
-    if (ec) S->Fail(ec.message());
-    // Hidden, and named after the process, so that two captures never share one.
+    S->Target = ResolveOutput(S->Path);
+    if (S->Streaming() && Container == VideoContainer::Mp4)
+        S->Fail("a pipe or a device cannot take an MP4 file, which is finished by going back to its "
+                "start (.mkv can be written to one)");
+    // Hidden, and named after the process, so that two captures never share one and a capture
+    // that was killed can be told by it.
     std::string temporary = ".";
-    temporary += S->AbsolutePath.filename().string();
+    temporary += S->Target.Final.filename().string();
     temporary += '.';
     temporary += std::to_string(getpid());
     temporary += ".part";
-    S->TemporaryPath = S->AbsolutePath.parent_path() / temporary;
+    S->TemporaryPath = S->Target.Final.parent_path() / temporary;
     S->Settings = Settings;
     AVFormatContext* raw = nullptr;
     const int allocated = avformat_alloc_output_context2(
@@ -411,6 +477,16 @@ void VideoFileSink::Close() {
 void VideoFileSink::Discard() {
     S->Closed = true;
     S->RemoveTemporary();
+}
+
+std::string VideoFileSink::KeepAside() {
+    if (S->Closed) throw CaptureError(S->Path + ": kept apart after it was closed");
+    try {
+        return S->FinishAside().string();
+    } catch (const CaptureError&) {
+        S->RemoveTemporary();
+        throw;
+    }
 }
 
 std::uint64_t VideoFileSink::Size() const {

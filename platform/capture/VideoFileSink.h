@@ -18,9 +18,11 @@ std::string VideoPresetFor(int Width, int Height);
 
 class VideoFileSink final : public FrameSink {
 public:
-    // Chooses and opens the encoders, then creates the file: a temporary one beside Path
-    // (".NAME.PID.part"), which Close renames to Path. Throws CaptureError: an encoder missing,
-    // a size the encoder refuses, a file that cannot be created.
+    // Chooses and opens the encoders, then creates the file: a temporary one (".NAME.PID.part")
+    // beside the file Path leads to (through its links), which Close puts in that file's place
+    // with its mode, owner and group. A pipe or a device is written to directly (Matroska only).
+    // Throws CaptureError: an encoder missing, a size the encoder refuses, a file that cannot be
+    // created, an MP4 file to a pipe.
     VideoFileSink(std::string Path, const SinkSettings& Settings, VideoContainer Container);
     // Removes the temporary file if Close was not called: Path stays as it was.
     ~VideoFileSink() override;
@@ -29,6 +31,7 @@ public:
     void WriteSound(const std::int16_t* Samples, std::size_t Frames) override;
     void Close() override;
     void Discard() override;
+    std::string KeepAside() override;
     std::uint64_t Size() const override;
 
     // The encoders chosen, e.g. "libx264" and "aac".

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -407,6 +408,114 @@ TEST_F(CaptureTest, ACaptureThatFailsOrEndsBeforeItsFirstFrameLeavesTheOutputAsI
             EXPECT_EQ(read(folder / "frames" / "sound.wav"), "an earlier sound track");
         }
     }
+}
+
+// The show fails after frames were written (the program's own error, say a scene that cannot
+// load): the earlier output stays, and what was captured is kept apart under a visible name.
+TEST_F(CaptureTest, AShowThatFailsAfterFramesKeepsTheEarlierOutputAndTheFramesApart) {
+    const fs::path folder = captureshows::ProgramDataFolder("show-fails", 0);
+    const auto write = [](const fs::path& Path, const std::string& Text) { std::ofstream(Path) << Text; };
+    const auto read = [](const fs::path& Path) {
+        std::ifstream in(Path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    write(folder / "show.mkv", "an earlier capture");
+    fs::create_directory(folder / "frames");
+    write(folder / "frames" / FrameFile(0), "an earlier frame");
+    const auto failingShow = [] {
+        captureshows::ColourShow(Width, Height, 5);
+        return 1;
+    };
+    struct Case {
+        const char* Out;
+        const char* Aside;
+    };
+    const Case cases[] = {
+        {"show.mkv", "show.failed.mkv"},
+        {"show.mkv", "show.failed-2.mkv"}, // never over one kept before
+        {"frames", "frames.failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Out);
+        TCaptureReport report;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCapture(Settings(folder / c.Out, 10), failingShow, &report), 1);
+        const std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(error, "quenmere: the show failed after 6 frames: " + (folder / c.Out).string() +
+                             " is as it was; they are in " + (folder / c.Aside).string() + "\n");
+        EXPECT_TRUE(report.ShowFailed);
+        EXPECT_EQ(report.KeptAside, (folder / c.Aside).string());
+    }
+    EXPECT_EQ(read(folder / "show.mkv"), "an earlier capture");
+    EXPECT_EQ(FilesIn(folder / "frames"), (std::vector<fs::path>{FrameFile(0)}));
+    EXPECT_EQ(read(folder / "frames" / FrameFile(0)), "an earlier frame");
+    for (const char* aside : {"show.failed.mkv", "show.failed-2.mkv"}) {
+        const probe::MediaInfo info = probe::Probe(folder / aside);
+        ASSERT_TRUE(info.Opened) << info.Error;
+        ASSERT_EQ(info.Video.size(), 1u);
+        EXPECT_EQ(info.Video[0].Packets, 6);
+    }
+    std::vector<fs::path> frames;
+    for (int k = 0; k < 6; ++k)
+        frames.push_back(FrameFile(k));
+    frames.push_back("sound.wav");
+    EXPECT_EQ(FilesIn(folder / "frames.failed"), frames);
+    EXPECT_EQ(FilesIn(folder), (std::vector<fs::path>{"Quenmere.krr", "frames", "frames.failed",
+                                                      "show.failed-2.mkv", "show.failed.mkv", "show.mkv"}));
+}
+
+// A pipe takes a Matroska video as it is written; an MP4 file, finished by going back to its
+// start, is refused before the show starts.
+TEST_F(CaptureTest, AnMp4ToAPipeIsRefusedBeforeTheShowStarts) {
+    const fs::path folder = captureshows::ProgramDataFolder("pipe", 0);
+    const fs::path pipe = folder / "live.mp4";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    bool started = false;
+    TCaptureReport report;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunCapture(
+                  Settings(pipe, 10),
+                  [&started] {
+                      started = true;
+                      return 0;
+                  },
+                  &report),
+              1);
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(error,
+              "quenmere: " + pipe.string() +
+                  ": a pipe or a device cannot take an MP4 file, which is finished by going back to its "
+                  "start (.mkv can be written to one)\n");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// A capture killed before its end leaves its hidden file; the next one to the same name clears
+// it away and says so.
+TEST_F(CaptureTest, TheNextCaptureClearsAwayWhatAKilledOneLeft) {
+    const fs::path folder = captureshows::ProgramDataFolder("killed", 0);
+    const fs::path out = folder / "show.mkv";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        RunCapture(Settings(out, 10), [] {
+            return captureshows::ColourShow(Width, Height, 1000, [](int Frame) {
+                if (Frame == 3) std::raise(SIGKILL);
+            });
+        });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const fs::path leftover = folder / (".show.mkv." + std::to_string(child) + ".part");
+    ASSERT_TRUE(fs::exists(leftover));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunCapture(Settings(out, 10), [] { return captureshows::ColourShow(Width, Height, 2); }), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said,
+              "quenmere: removed " + leftover.string() + " left by an earlier capture that did not finish\n");
+    EXPECT_EQ(FilesIn(folder), (std::vector<fs::path>{"Quenmere.krr", "show.mkv"}));
 }
 
 TEST_F(CaptureTest, OutputErrorsNameTheFileAndTheReason) {
