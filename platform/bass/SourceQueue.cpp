@@ -24,9 +24,10 @@ void ResetFramesDecoded() {
     Decoded = 0;
 }
 
-std::size_t SourceQueue::ReadCounted(std::size_t frames) {
+std::size_t SourceQueue::ReadCounted(std::size_t frames, bool heard) {
     Scratch.resize(std::max(Scratch.size(), frames * 2));
-    const std::size_t got = Source->Read(Scratch.data(), frames);
+    const std::size_t got =
+        heard ? Source->Read(Scratch.data(), frames) : Source->Drop(Scratch.data(), frames);
     Decoded += got;
     return got;
 }
@@ -39,7 +40,7 @@ std::size_t SourceQueue::DecodeChunk(std::vector<SourceFrame>& out, std::size_t 
     out.clear();
     bool restarted = false; // guards against a looping file that yields nothing at all
     while (out.size() < frames) {
-        const std::size_t got = ReadCounted(frames - out.size());
+        const std::size_t got = ReadCounted(frames - out.size(), true);
         if (got == 0) {
             if (!Loop || restarted || !Source->Seek(0)) {
                 std::lock_guard ring(RingMutex);
@@ -164,7 +165,7 @@ std::optional<FramePlace> SourceQueue::DropAhead(const FramePlace& from, std::ui
     }
     while (left > 0 && !ended) {
         const std::size_t got =
-            ReadCounted(static_cast<std::size_t>(std::min<std::uint64_t>(left, DropFrames)));
+            ReadCounted(static_cast<std::size_t>(std::min<std::uint64_t>(left, DropFrames)), false);
         ended = got == 0;
         NextIndex += static_cast<std::uint32_t>(got);
         left -= got;

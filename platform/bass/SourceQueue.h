@@ -72,7 +72,8 @@ public:
 
 private:
     std::size_t DecodeChunk(std::vector<SourceFrame>& out, std::size_t frames);
-    std::size_t ReadCounted(std::size_t frames);
+    // Decodes into Scratch; what nobody will hear (not `heard`) is only passed over.
+    std::size_t ReadCounted(std::size_t frames, bool heard);
     std::optional<FramePlace> SeekAhead(const FramePlace& from, std::uint64_t frames);
     std::optional<FramePlace> DropAhead(const FramePlace& from, std::uint64_t frames);
     // The ring is emptied and decoding goes on at `index` with `played` frames before it.
