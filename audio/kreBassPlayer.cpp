@@ -1,6 +1,7 @@
 #include "audio/kreBassPlayer.h"
 
-#include <algorithm>
+#include "bass/BassPlatform.h"
+
 #include <cstring>
 #include <filesystem>
 
@@ -10,29 +11,19 @@ namespace {
 constexpr DWORD StreamFlags = BASS_SAMPLE_LOOP | BASS_SAMPLE_FX;
 constexpr DWORD MusicFlags = BASS_SAMPLE_LOOP | BASS_SAMPLE_FX | BASS_MUSIC_RAMP;
 
-// The silent stream: the rate of the cues (176,400 bytes a second) and ten minutes, longer
-// than the whole show, after which it ends.
+// The silent stream plays at the rate of the cues (176,400 bytes a second).
 constexpr DWORD SilenceRate = 44100;
-constexpr QWORD SilenceBytes = QWORD{SilenceRate} * 4 * 600;
 
 bool FileExists(const std::string& FileName) {
     std::error_code error;
     return std::filesystem::is_regular_file(FileName, error);
 }
-} // namespace
 
-struct TkreSilence {
-    QWORD BytesLeft = SilenceBytes;
-};
-
-namespace {
-// Called on the library's decoding thread, the only one that touches BytesLeft.
-DWORD WriteSilence(HSTREAM, void* Buffer, DWORD Length, void* User) {
-    auto& Silence = *static_cast<TkreSilence*>(User);
-    const auto Bytes = static_cast<DWORD>(std::min<QWORD>(Length, Silence.BytesLeft));
-    std::memset(Buffer, 0, Bytes);
-    Silence.BytesLeft -= Bytes;
-    return Silence.BytesLeft == 0 ? Bytes | BASS_STREAMPROC_END : Bytes;
+// Called on the library's decoding thread: silence as long as it is asked for, so that the
+// show keeps its time however long it is paused or left running.
+DWORD WriteSilence(HSTREAM, void* Buffer, DWORD Length, void*) {
+    std::memset(Buffer, 0, Length);
+    return Length;
 }
 } // namespace
 
@@ -80,20 +71,42 @@ bool TkreBassPlayer::Load(DWORD& Channel, const std::string& FileName) {
 }
 
 bool TkreBassPlayer::LoadSilence(DWORD& Channel) {
-    auto Silence = std::make_unique<TkreSilence>();
-    Channel = BASS_StreamCreate(SilenceRate, 2, 0, WriteSilence, Silence.get());
+    Channel = BASS_StreamCreate(SilenceRate, 2, 0, WriteSilence, nullptr);
     if (Channel == 0) return false;
-    Silences.push_back(std::move(Silence));
     if (Channels) Channels->push_back(Channel);
     return true;
 }
 
 bool TkreBassPlayer::Play(DWORD Channel, bool Restart) {
-    return BASS_ChannelPlay(Channel, Restart) != 0;
+    if (!BASS_ChannelPlay(Channel, Restart)) return false;
+    if (Restart) PlayedBefore.erase(Channel); // the library counts from 0 again
+    return true;
 }
 
 DWORD TkreBassPlayer::GetPosition(DWORD Channel) {
     return static_cast<DWORD>(BASS_ChannelGetPosition(Channel) & 0xFFFFFFFFu);
+}
+
+QWORD TkreBassPlayer::GetPlayed(DWORD Channel) {
+    const QWORD Played = platform::ChannelPlayedBytes(Channel);
+    if (Played == ~QWORD{0}) return Played;
+    const auto Before = PlayedBefore.find(Channel);
+    return Before == PlayedBefore.end() ? Played : Before->second + Played;
+}
+
+bool TkreBassPlayer::SetPlayed(DWORD Channel, QWORD Played) {
+    const QWORD Length = GetLength(Channel);
+    if (Length != 0) {
+        // A looping file: sought to where the loops leave it; the library counts on from there.
+        if (!BASS_ChannelSetPosition(Channel, Played % Length)) return false;
+        PlayedBefore[Channel] = Played - Played % Length;
+        return true;
+    }
+    // A stream of generated samples cannot be sought: it counts on from where it is.
+    const QWORD Now = platform::ChannelPlayedBytes(Channel);
+    if (Now == ~QWORD{0}) return false;
+    PlayedBefore[Channel] = Played - Now;
+    return true;
 }
 
 QWORD TkreBassPlayer::GetLength(DWORD Channel) {
@@ -102,7 +115,9 @@ QWORD TkreBassPlayer::GetLength(DWORD Channel) {
 }
 
 bool TkreBassPlayer::SetPosition(DWORD Channel, std::int64_t Position) {
-    return BASS_ChannelSetPosition(Channel, static_cast<QWORD>(Position)) != 0;
+    if (!BASS_ChannelSetPosition(Channel, static_cast<QWORD>(Position))) return false;
+    PlayedBefore.erase(Channel); // the library counts from Position again
+    return true;
 }
 
 DWORD TkreBassPlayer::GetLevel(DWORD Channel) {

@@ -8,12 +8,10 @@
 #include "engine/kreClasses.h"
 
 #include <cstdint>
-#include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct TkreSilence;
 
 class TkreBassPlayer : public TkreObject {
 public:
@@ -27,13 +25,21 @@ public:
     // Loads FileName as a looping stream, else as a looping module; on success Channel is the
     // new handle. A missing file leaves Channel as it was.
     bool Load(DWORD& Channel, const std::string& FileName);
-    // A silent stream of 44.1 kHz stereo, longer than the show, in place of music that could
-    // not be loaded: its position advances as the music's would and its level stays 0.
+    // A silent stream of 44.1 kHz stereo that never ends, in place of music that could not be
+    // loaded: its position advances as the music's would and its level stays 0.
     bool LoadSilence(DWORD& Channel);
     bool Play(DWORD Channel, bool Restart);
     // The low 32 bits of the byte position: 0xFFFFFFFF when there is no such channel. A
     // looping channel's position goes back to 0 at each loop.
     DWORD GetPosition(DWORD Channel);
+    // Bytes played since the channel started, across its loops: the position plus the whole
+    // file for each loop before it. Counted by the library where the loop wraps, so no time
+    // between two calls loses a loop. All ones when there is no such channel.
+    QWORD GetPlayed(DWORD Channel);
+    // Places the channel where playing Played bytes from its start leaves it, and GetPlayed
+    // goes on from Played: a looping file at Played modulo its length; the silent stream, the
+    // same at every moment, where it is.
+    bool SetPlayed(DWORD Channel, QWORD Played);
     // Bytes of the whole file, where the position of a looping channel wraps; 0 when the
     // length is not known (no such channel, or a stream of generated samples).
     QWORD GetLength(DWORD Channel);
@@ -49,5 +55,6 @@ public:
     bool NoSoundDevice = false;
 
 private:
-    std::vector<std::unique_ptr<TkreSilence>> Silences; // what each silent stream has left
+    // Bytes SetPlayed counted before the library's own count of a channel began.
+    std::map<DWORD, QWORD> PlayedBefore;
 };

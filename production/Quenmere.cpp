@@ -96,11 +96,10 @@ void RunAhead() {
     Engine->ResetClock();
     const bool Reached = RunAheadTo(ShowStartMs);
     const std::uint32_t EndedAt = Engine->GameTime;
-    // The file's own position: a looping file's counts from its start again at each loop, as
-    // the show's reading of it expects (0xFFFFFFFF: no music, not even silence, for want of any
-    // sound output). The silent stream cannot be placed; it starts again from 0, which the
-    // show counts as a loop of what it had played.
-    const DWORD Position = MusicPlayer->GetPosition(MusicChannel);
+    // The music played across its loops, as the show reads it (all ones: no music, not even
+    // silence, for want of any sound output); the new player is placed there, a looping file
+    // at its place in the loop, the silent stream counting on from that.
+    const QWORD Played = MusicPlayer->GetPlayed(MusicChannel);
     MusicPlayer.reset();
     platform::SetAudioOutput(LiveOutput);
     platform::SetClockMode(platform::ClockMode::Real);
@@ -112,7 +111,7 @@ void RunAhead() {
         profile::Scope music(profile::Zone::LoadMusic);
         LoadMusic(false);
     }
-    if (Position != 0xFFFFFFFF) MusicPlayer->SetPosition(MusicChannel, Position);
+    if (Played != ~QWORD{0}) MusicPlayer->SetPlayed(MusicChannel, Played);
 }
 
 } // namespace

@@ -139,9 +139,9 @@ void ResetPartOneTimeline();
 
 // Where part one reads the music. The player by default; tests put a script in their place.
 // The player's position counts the music played since it started, across its loops (the
-// player's own goes back to 0 at each loop), so a file shorter than the cues keeps them. With
-// no player the position reads as 0xFFFFFFFF and the level as 0, as the player answers when
-// it has no music.
+// player's own goes back to 0 at each loop), so a file shorter than the cues keeps them,
+// however long the show was paused between two readings. With no player the position reads
+// as 0xFFFFFFFF and the level as 0, as the player answers when it has no music.
 using TMusicReader = DWORD (*)();
 extern TMusicReader ReadMusicPosition;
 extern TMusicReader ReadMusicLevel;

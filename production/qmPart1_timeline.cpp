@@ -62,25 +62,14 @@ std::uint32_t ZoomStart = 0;
 std::uint32_t BobStart = 0;
 std::uint32_t TreeTiltStart = 0;
 
-namespace {
 // A looping file's position goes back to 0 at each loop; the cues count the music played
-// since it started, so every wrap adds the bytes played before it.
-DWORD LastMusicPosition = 0;
-DWORD MusicLoopBytes = 0;
-} // namespace
-
+// since it started, which the player counts where the loop wraps (a count kept here from two
+// readings would lose a loop to a pause longer than the rest of the loop).
 DWORD PlayerMusicPosition() {
     if (!MusicPlayer) return 0xFFFFFFFF;
-    const DWORD Position = MusicPlayer->GetPosition(MusicChannel);
-    if (Position == 0xFFFFFFFF) return Position; // no music
-    if (Position < LastMusicPosition) {
-        // The whole file when its length is known; otherwise as far as it was seen to play,
-        // short by at most the part of a frame before the wrap.
-        const QWORD Length = MusicPlayer->GetLength(MusicChannel);
-        MusicLoopBytes += Length != 0 ? static_cast<DWORD>(Length) : LastMusicPosition;
-    }
-    LastMusicPosition = Position;
-    return MusicLoopBytes + Position;
+    const QWORD Played = MusicPlayer->GetPlayed(MusicChannel);
+    if (Played == ~QWORD{0}) return 0xFFFFFFFF; // no music
+    return static_cast<DWORD>(Played);
 }
 DWORD PlayerMusicLevel() {
     return MusicPlayer ? MusicPlayer->GetLevel(MusicChannel) : 0;
@@ -604,7 +593,6 @@ void ResetPartOneTimeline() {
     Step = 0;
     StepStart = PartStart = 0;
     MusicPosition = 0;
-    LastMusicPosition = MusicLoopBytes = 0;
     FadeStartAlpha = 0;
     BaseYaw = BasePitch = BaseRoll = BaseEyeZ = 0;
     ZoomStart = BobStart = TreeTiltStart = 0;

@@ -77,11 +77,19 @@ void SetSoundSink(SoundSink sink) {
 void PumpAudio() {
     Ready();
 }
+std::uint64_t ChannelPlayedBytes(std::uint32_t handle) {
+    Library* lib = Ready();
+    if (!lib) return ~std::uint64_t{0};
+    return lib->Mixer->Played(handle, lib->Output->Heard()).value_or(~std::uint64_t{0});
+}
 BassCallCounts GetBassCallCounts() {
-    return Counts;
+    BassCallCounts counts = Counts;
+    counts.FramesDecoded = bass::FramesDecoded();
+    return counts;
 }
 void ResetBassCallCounts() {
     Counts = {};
+    bass::ResetFramesDecoded();
 }
 
 } // namespace platform

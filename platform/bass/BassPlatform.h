@@ -1,5 +1,6 @@
 // Controls of the audio stand-in that the library itself has no calls for: which output
-// BASS_Init opens, where the device-less output hands its sound, and counters the tests read.
+// BASS_Init opens, where the device-less output hands its sound, how much a channel has played
+// across its loops, and counters the tests read.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +28,19 @@ void SetSoundSink(SoundSink sink);
 // first; the capture calls it once a frame so the sound track keeps up with the pictures.
 void PumpAudio();
 
-// How often the player asked for a stream and for a module (tests check the order of trying).
+// Bytes a channel has played since it started or was placed (BASS_ChannelSetPosition, or a
+// restart), every loop included: its position plus the whole file for each loop before it,
+// counted where the loop wraps, so it keeps growing where BASS_ChannelGetPosition goes back to
+// 0, however long between two calls. Follows what is heard, as the position does. All ones
+// for an unknown handle.
+std::uint64_t ChannelPlayedBytes(std::uint32_t handle);
+
+// How often the player asked for a stream and for a module (tests check the order of trying),
+// and how many frames the decoders gave (files and callers' functions; what a pause costs).
 struct BassCallCounts {
     int StreamCreateFile = 0;
     int MusicLoad = 0;
+    std::uint64_t FramesDecoded = 0;
 };
 BassCallCounts GetBassCallCounts();
 void ResetBassCallCounts();

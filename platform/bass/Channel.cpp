@@ -29,12 +29,16 @@ Channel::Channel(std::shared_ptr<SourceQueue> queue, ChannelKind kind, std::uint
         Converter = std::make_unique<Resampler>(Source->Rate(), OutputRate);
         Feed.resize(FeedFrames * 2);
         Converted.resize(ConvertedFrames * 2);
-        FedIndex.resize(FedFrames);
+        FedPlace.resize(FedFrames);
     }
     Restart(0, mixed);
 }
 
 void Channel::Restart(std::uint64_t frame, std::uint64_t mixed) {
+    Restart(FramePlace{frame, frame}, mixed);
+}
+
+void Channel::Restart(const FramePlace& place, std::uint64_t mixed) {
     Current.reset();
     if (Converter) Converter->Reset();
     ConvertedAt = ConvertedCount = 0;
@@ -42,9 +46,9 @@ void Channel::Restart(std::uint64_t frame, std::uint64_t mixed) {
     FedStart = Produced = 0;
     Flushed = false;
     PendingAt = PendingCount = 0;
-    IndexAfterCurrent = frame;
+    PlaceAfterCurrent = place;
     HistoryStart = mixed;
-    StartIndex = frame;
+    StartPlace = place;
     Stalled = false;
     Seeking = false;
 }
@@ -58,7 +62,7 @@ void Channel::Play(std::uint64_t mixed) {
     // Frames already mixed while it was silent are still queued; they read as the position
     // it starts from.
     HistoryStart = std::max(HistoryStart, mixed);
-    StartIndex = CurrentIndex();
+    StartPlace = CurrentPlace();
     Playing = true;
 }
 
@@ -75,15 +79,20 @@ std::optional<SourceFrame> Channel::Fetch() {
     return Pending[PendingAt++];
 }
 
-std::uint64_t Channel::CurrentIndex() const {
-    if (Converter) return ResampledIndex(Produced);
-    return Current ? Current->Index : IndexAfterCurrent;
+FramePlace Channel::CurrentPlace() const {
+    if (Converter) return ResampledPlace(Produced);
+    return Current ? FramePlace{Current->Index, Current->Played} : PlaceAfterCurrent;
 }
 
-std::uint64_t Channel::ResampledIndex(std::uint64_t produced) const {
-    const std::uint64_t offset = produced * Source->Rate() / OutputRate;
-    if (offset < FedStart || offset - FedStart >= FedCount) return IndexAfterCurrent;
-    return FedIndex[(FedHead + (offset - FedStart)) % FedIndex.size()];
+// The source frame, counted since the last restart, that output frame `produced` plays.
+std::uint64_t Channel::SourceOffset(std::uint64_t produced) const {
+    return produced * Source->Rate() / OutputRate;
+}
+
+FramePlace Channel::ResampledPlace(std::uint64_t produced) const {
+    const std::uint64_t offset = SourceOffset(produced);
+    if (offset < FedStart || offset - FedStart >= FedCount) return PlaceAfterCurrent;
+    return FedPlace[(FedHead + (offset - FedStart)) % FedPlace.size()];
 }
 
 // Feeds the resampler until it gives output; at the end of the source, flushes it once.
@@ -91,14 +100,14 @@ bool Channel::Resample() {
     ConvertedAt = ConvertedCount = 0;
     while (ConvertedCount == 0) {
         std::size_t fed = 0;
-        while (fed < FeedFrames && FedCount < FedIndex.size()) {
+        while (fed < FeedFrames && FedCount < FedPlace.size()) {
             const std::optional<SourceFrame> frame = Fetch();
             if (!frame) break;
             Feed[fed * 2] = frame->Left;
             Feed[fed * 2 + 1] = frame->Right;
-            FedIndex[(FedHead + FedCount) % FedIndex.size()] = frame->Index;
+            FedPlace[(FedHead + FedCount) % FedPlace.size()] = {frame->Index, frame->Played};
             ++FedCount;
-            IndexAfterCurrent = frame->Index + std::uint64_t{1};
+            PlaceAfterCurrent = {frame->Index + std::uint64_t{1}, frame->Played + 1};
             ++fed;
         }
         if (fed == 0) {
@@ -112,38 +121,39 @@ bool Channel::Resample() {
     return true;
 }
 
-bool Channel::NextResampledFrame(int& left, int& right, std::uint32_t& index) {
+bool Channel::NextResampledFrame(int& left, int& right, FramePlace& place) {
     if (ConvertedAt == ConvertedCount && !Resample()) return false;
-    index = static_cast<std::uint32_t>(ResampledIndex(Produced));
+    place = ResampledPlace(Produced);
     left = Converted[ConvertedAt * 2];
     right = Converted[ConvertedAt * 2 + 1];
     ++ConvertedAt;
     ++Produced;
     // The source frames the output has passed are no longer asked about.
-    const std::uint64_t passed = Produced * Source->Rate() / OutputRate;
+    const std::uint64_t passed = SourceOffset(Produced);
     while (FedCount > 0 && FedStart < passed) {
-        FedHead = (FedHead + 1) % FedIndex.size();
+        FedHead = (FedHead + 1) % FedPlace.size();
         --FedCount;
         ++FedStart;
     }
     return true;
 }
 
-bool Channel::NextFrame(int& left, int& right, std::uint32_t& index) {
-    if (Converter) return NextResampledFrame(left, right, index);
+bool Channel::NextFrame(int& left, int& right, FramePlace& place) {
+    if (Converter) return NextResampledFrame(left, right, place);
     if (!Current) Current = Fetch();
     if (!Current) return false;
-    index = Current->Index;
+    place = {Current->Index, Current->Played};
     left = Current->Left;
     right = Current->Right;
-    IndexAfterCurrent = Current->Index + std::uint64_t{1};
+    PlaceAfterCurrent = {Current->Index + std::uint64_t{1}, Current->Played + 1};
     Current = Fetch();
     return true;
 }
 
-void Channel::Record(std::uint64_t frame, std::uint32_t index, int left, int right) {
+void Channel::Record(std::uint64_t frame, const FramePlace& place, int left, int right) {
     HistoryEntry& entry = History[frame % History.size()];
-    entry.Index = index;
+    entry.Index = static_cast<std::uint32_t>(place.Index);
+    entry.Played = place.Played;
     entry.PeakLeft = static_cast<std::uint16_t>(std::min(std::abs(left), 32768));
     entry.PeakRight = static_cast<std::uint16_t>(std::min(std::abs(right), 32768));
 }
@@ -152,40 +162,66 @@ void Channel::Mix(std::int32_t* sum, std::size_t frames, std::uint64_t first) {
     for (std::size_t i = 0; i < frames; ++i) {
         const std::uint64_t frame = first + i;
         if (!Playing || Seeking) {
-            Record(frame, static_cast<std::uint32_t>(CurrentIndex()), 0, 0);
+            Record(frame, CurrentPlace(), 0, 0);
             continue;
         }
         int left = 0;
         int right = 0;
-        std::uint32_t index = 0;
-        if (!NextFrame(left, right, index)) {
+        FramePlace place;
+        if (!NextFrame(left, right, place)) {
             // Nothing decoded: the end of the file, or the decoder has fallen behind.
             if (Source->Drained() && (!Converter || Flushed))
                 Playing = false;
             else
                 Stalled = true;
-            Record(frame, static_cast<std::uint32_t>(CurrentIndex()), 0, 0);
+            Record(frame, CurrentPlace(), 0, 0);
             continue;
         }
         Stalled = false;
         sum[i * 2] += left;
         sum[i * 2 + 1] += right;
-        Record(frame, index, left, right);
+        Record(frame, place, left, right);
     }
 }
 
-std::uint64_t Channel::PositionBytes(std::uint64_t heard, std::uint64_t mixed) const {
-    std::uint64_t index = 0;
-    if (heard >= mixed || Seeking) {
-        index = CurrentIndex();
-    } else if (heard < HistoryStart) {
-        // Still sounding from before a seek or restart; the new position is what counts.
-        index = StartIndex;
-    } else {
-        heard = std::max(heard, mixed - std::min<std::uint64_t>(mixed, History.size()));
-        index = History[heard % History.size()].Index;
+void Channel::Skip(std::uint64_t frames, std::uint64_t first) {
+    if (Playing && !Seeking) {
+        const std::uint64_t source =
+            Converter ? SourceOffset(Produced + frames) - SourceOffset(Produced) : frames;
+        if (const std::optional<FramePlace> to = Source->Skip(CurrentPlace(), source)) {
+            Restart(*to, first + frames);
+            return;
+        }
+        // Only a few frames decoded ahead to pass: they are played, unheard.
+        std::vector<std::int32_t> unheard(2 * std::min<std::uint64_t>(frames, PopFrames));
+        for (std::uint64_t done = 0; done < frames;) {
+            const std::size_t block =
+                static_cast<std::size_t>(std::min<std::uint64_t>(frames - done, PopFrames));
+            Mix(unheard.data(), block, first + done);
+            done += block;
+        }
+        return;
     }
-    return index * FrameBytes;
+    // Not playing: the position stands, and no sound of the stretch is left to measure.
+    StartPlace = CurrentPlace();
+    HistoryStart = first + frames;
+}
+
+FramePlace Channel::PlaceHeard(std::uint64_t heard, std::uint64_t mixed) const {
+    if (heard >= mixed || Seeking) return CurrentPlace();
+    // Still sounding from before a seek or restart; the new position is what counts.
+    if (heard < HistoryStart) return StartPlace;
+    heard = std::max(heard, mixed - std::min<std::uint64_t>(mixed, History.size()));
+    const HistoryEntry& entry = History[heard % History.size()];
+    return {entry.Index, entry.Played};
+}
+
+std::uint64_t Channel::PositionBytes(std::uint64_t heard, std::uint64_t mixed) const {
+    return PlaceHeard(heard, mixed).Index * FrameBytes;
+}
+
+std::uint64_t Channel::PlayedBytes(std::uint64_t heard, std::uint64_t mixed) const {
+    return PlaceHeard(heard, mixed).Played * FrameBytes;
 }
 
 std::uint32_t Channel::Level(std::uint64_t heard, std::uint64_t mixed) const {

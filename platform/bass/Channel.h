@@ -1,7 +1,8 @@
 // One playing stream or module as the mixer sees it: takes its source frames from the queue,
 // resamples them to the output rate, and keeps, for every output frame it was mixed into, the
-// file position and the peak it played there. Position and level questions are answered
-// from that history at the output frame being heard, which may lie behind the one being mixed.
+// file position, the frames played before it (loops included) and the peak it played there.
+// Position and level questions are answered from that history at the output frame being
+// heard, which may lie behind the one being mixed.
 //
 // The position at output frame k since the channel started (or was sought) is that of source
 // frame floor(k x rate / output rate) since then: exact integers at any pair of rates, and the
@@ -42,27 +43,37 @@ public:
 
     // Adds `frames` output frames (interleaved stereo) to `sum`, starting at output frame `first`.
     void Mix(std::int32_t* sum, std::size_t frames, std::uint64_t first);
+    // Moves on `frames` output frames from output frame `first` as Mix would, for the
+    // device-less output when nobody hears them: the file is sought rather than decoded where
+    // it can be. What is heard next, and the position, are as after Mix to within a source frame.
+    void Skip(std::uint64_t frames, std::uint64_t first);
 
-    // Asked at output frame `heard`, with every frame before `mixed` already mixed.
+    // Asked at output frame `heard`, with every frame before `mixed` already mixed: the byte
+    // position in the file, and the bytes played since the start or the last seek.
     std::uint64_t PositionBytes(std::uint64_t heard, std::uint64_t mixed) const;
+    std::uint64_t PlayedBytes(std::uint64_t heard, std::uint64_t mixed) const;
     std::uint32_t Level(std::uint64_t heard, std::uint64_t mixed) const;
 
 private:
     struct HistoryEntry {
-        std::uint32_t Index = 0; // file frame played at this output frame
+        std::uint64_t Played = 0; // frames played before the file frame played here
+        std::uint32_t Index = 0;  // file frame played at this output frame
         std::uint16_t PeakLeft = 0;
         std::uint16_t PeakRight = 0;
     };
 
+    void Restart(const FramePlace& place, std::uint64_t mixed);
     std::optional<SourceFrame> Fetch();
-    std::uint64_t CurrentIndex() const;
-    void Record(std::uint64_t frame, std::uint32_t index, int left, int right);
+    FramePlace CurrentPlace() const;
+    FramePlace PlaceHeard(std::uint64_t heard, std::uint64_t mixed) const;
+    void Record(std::uint64_t frame, const FramePlace& place, int left, int right);
     // The next output frame and the file position it plays: false when there is none (the
     // end, or the decoder behind).
-    bool NextFrame(int& left, int& right, std::uint32_t& index);
-    bool NextResampledFrame(int& left, int& right, std::uint32_t& index);
+    bool NextFrame(int& left, int& right, FramePlace& place);
+    bool NextResampledFrame(int& left, int& right, FramePlace& place);
     bool Resample();
-    std::uint64_t ResampledIndex(std::uint64_t produced) const;
+    FramePlace ResampledPlace(std::uint64_t produced) const;
+    std::uint64_t SourceOffset(std::uint64_t produced) const;
 
     std::shared_ptr<SourceQueue> Source;
     const ChannelKind ChannelKind_;
@@ -76,7 +87,7 @@ private:
 
     // At the output rate: each source frame is one output frame.
     std::optional<SourceFrame> Current;
-    std::uint64_t IndexAfterCurrent = 0; // position when Current is missing (stall or end)
+    FramePlace PlaceAfterCurrent; // position when Current is missing (stall or end)
 
     // At another rate: the source frames fed to the resampler and not yet passed by the output
     // keep their file positions in a ring, the first of them being source frame FedStart since
@@ -86,7 +97,7 @@ private:
     std::vector<std::int16_t> Converted;
     std::size_t ConvertedAt = 0;
     std::size_t ConvertedCount = 0;
-    std::vector<std::uint32_t> FedIndex;
+    std::vector<FramePlace> FedPlace;
     std::size_t FedHead = 0;
     std::size_t FedCount = 0;
     std::uint64_t FedStart = 0;
@@ -99,7 +110,7 @@ private:
 
     std::vector<HistoryEntry> History; // ring indexed by output frame
     std::uint64_t HistoryStart = 0;    // output frame where the present history begins
-    std::uint64_t StartIndex = 0;      // position at HistoryStart
+    FramePlace StartPlace;             // position at HistoryStart
 };
 
 } // namespace bass

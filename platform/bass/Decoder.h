@@ -24,6 +24,9 @@ public:
     // two channels by its first two); 0 at the end of the file.
     virtual std::size_t Read(std::int16_t* stereo, std::size_t frames) = 0;
     virtual bool Seek(std::uint64_t frame) = 0;
+    // Passes over up to `frames` frames that nobody will hear, for a decoder that cannot seek;
+    // returns how many (fewer only at the end). `scratch` holds room for `frames` stereo frames.
+    virtual std::size_t Drop(std::int16_t* scratch, std::size_t frames) { return Read(scratch, frames); }
     // The library's handle of the channel the decoder plays, given before the first Read.
     virtual void SetHandle(std::uint32_t /*handle*/) {}
 };

@@ -8,6 +8,10 @@ namespace bass {
 
 namespace {
 constexpr std::size_t PumpBlock = 4096;
+// Without a sound sink, a gap longer than this (ms) is passed over, all but its end: the last
+// moments are played, for the level to measure.
+constexpr std::uint64_t SkipAfterMs = 1000;
+constexpr std::uint64_t PlayedEndMs = 100;
 } // namespace
 
 DevicelessOutput::DevicelessOutput(Mixer& mixer, const platform::SoundSink& sink)
@@ -35,6 +39,13 @@ void DevicelessOutput::Pump() {
     LastTime = now;
     if (delta < 0x80000000u) ElapsedMs += delta;
     const std::uint64_t target = ElapsedMs * Mixer_.OutputRate() / 1000;
+    // Nobody hears this output but the sink. Without one, a long gap between calls (a stopped
+    // process, a window minimised for minutes) costs a seek, not the decoding of all of it.
+    if (!Sink && target - Played > SkipAfterMs * Mixer_.OutputRate() / 1000) {
+        const std::uint64_t skipped = target - Played - PlayedEndMs * Mixer_.OutputRate() / 1000;
+        Mixer_.Skip(skipped);
+        Played += skipped;
+    }
     while (Played < target) {
         const std::size_t frames =
             static_cast<std::size_t>(std::min<std::uint64_t>(target - Played, PumpBlock));

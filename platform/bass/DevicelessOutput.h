@@ -1,7 +1,8 @@
 // The output without a device: plays exactly as many frames as the clock timeGetTime reads
 // has advanced since it started, when asked (every library call asks first), and hands them
 // to the sound sink. Nothing is queued, so what is mixed is what is heard, and the same clock
-// readings always give the same positions, levels and samples.
+// readings always give the same positions, levels and samples. Without a sink, a long gap is
+// passed over by seeking: the positions move on as if it had been played.
 #pragma once
 
 #include "bass/BassPlatform.h"

@@ -102,6 +102,13 @@ std::optional<std::uint64_t> Mixer::Position(std::uint32_t handle, std::uint64_t
     return it->second->PositionBytes(heard, Mixed);
 }
 
+std::optional<std::uint64_t> Mixer::Played(std::uint32_t handle, std::uint64_t heard) {
+    std::lock_guard lock(Lock);
+    const auto it = Channels.find(handle);
+    if (it == Channels.end()) return std::nullopt;
+    return it->second->PlayedBytes(heard, Mixed);
+}
+
 std::optional<std::uint64_t> Mixer::Length(std::uint32_t handle) const {
     std::lock_guard lock(Lock);
     const auto it = Channels.find(handle);
@@ -136,6 +143,13 @@ void Mixer::Render(std::int16_t* out, std::size_t frames) {
         out += block * 2;
         frames -= block;
     }
+}
+
+void Mixer::Skip(std::uint64_t frames) {
+    std::lock_guard lock(Lock);
+    for (auto& [handle, channel] : Channels)
+        channel->Skip(frames, Mixed);
+    Mixed += frames;
 }
 
 std::uint64_t Mixer::Rendered() const {

@@ -31,6 +31,8 @@ public:
     bool Play(std::uint32_t handle, bool restart);
     bool SetPosition(std::uint32_t handle, std::uint64_t bytes);
     std::optional<std::uint64_t> Position(std::uint32_t handle, std::uint64_t heard);
+    // Bytes played since the channel started or was sought, every loop included.
+    std::optional<std::uint64_t> Played(std::uint32_t handle, std::uint64_t heard);
     std::uint32_t Level(std::uint32_t handle, std::uint64_t heard);
     // Bytes of the whole file; none when the decoder cannot tell.
     std::optional<std::uint64_t> Length(std::uint32_t handle) const;
@@ -40,6 +42,9 @@ public:
 
     // Mixes the next `frames` output frames into `out` (interleaved stereo).
     void Render(std::int16_t* out, std::size_t frames);
+    // Moves on `frames` output frames that nobody hears, seeking rather than decoding where it
+    // can (the device-less output without a sound sink); the positions move on as in Render.
+    void Skip(std::uint64_t frames);
     // Output frames rendered so far.
     std::uint64_t Rendered() const;
 

@@ -21,6 +21,9 @@ public:
         // The module plays once; looping is the channel's business, so that its position
         // restarts at 0 like a stream's.
         openmpt_module_set_repeat_count(Module.get(), 0);
+        // A seek plays what playing up to that moment would have left sounding (a note struck
+        // before it), as after a long pause passed over unheard.
+        openmpt_module_ctl_set_boolean(Module.get(), "seek.sync_samples", 1);
         const double seconds = openmpt_module_get_duration_seconds(Module.get());
         Frames = seconds > 0 ? static_cast<std::uint64_t>(seconds * RenderRate) : 0;
     }

@@ -23,14 +23,7 @@ public:
     std::uint64_t Length() const override { return 0; } // known only when the function says so
 
     std::size_t Read(std::int16_t* stereo, std::size_t frames) override {
-        if (Ended || frames == 0) return 0;
-        const std::size_t frameBytes = StreamChannels * sizeof(std::int16_t);
-        Buffer.resize(frames * StreamChannels);
-        const std::uint32_t result =
-            Proc(Handle.load(), Buffer.data(), static_cast<std::uint32_t>(frames * frameBytes), User);
-        const std::size_t bytes = std::min<std::size_t>(result & ~EndFlag, frames * frameBytes);
-        const std::size_t got = bytes / frameBytes;
-        Ended = (result & EndFlag) != 0 || got == 0;
+        const std::size_t got = Ask(frames);
         for (std::size_t i = 0; i < got; ++i) {
             const std::int16_t* in = &Buffer[i * StreamChannels];
             stereo[i * 2] = in[0];
@@ -41,9 +34,24 @@ public:
 
     // The function's samples cannot be asked for again.
     bool Seek(std::uint64_t) override { return false; }
+    // The function is still asked for every frame, in order; only the widening is spared.
+    std::size_t Drop(std::int16_t*, std::size_t frames) override { return Ask(frames); }
     void SetHandle(std::uint32_t handle) override { Handle = handle; }
 
 private:
+    // Up to `frames` frames of the function's samples into Buffer; returns how many it wrote.
+    std::size_t Ask(std::size_t frames) {
+        if (Ended || frames == 0) return 0;
+        const std::size_t frameBytes = StreamChannels * sizeof(std::int16_t);
+        Buffer.resize(frames * StreamChannels);
+        const std::uint32_t result =
+            Proc(Handle.load(), Buffer.data(), static_cast<std::uint32_t>(frames * frameBytes), User);
+        const std::size_t bytes = std::min<std::size_t>(result & ~EndFlag, frames * frameBytes);
+        const std::size_t got = bytes / frameBytes;
+        Ended = (result & EndFlag) != 0 || got == 0;
+        return got;
+    }
+
     const std::uint32_t StreamRate;
     const std::uint32_t StreamChannels;
     SampleProc* const Proc;

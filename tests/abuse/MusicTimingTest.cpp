@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,13 @@ std::vector<TraceLine> ReadTrace(const fs::path& path) {
 
 enum class Sound { Deviceless, NoDevice };
 
+// The process stopped for a while before a frame (a debugger, a suspended job, a machine
+// asleep): the clock jumps, and nothing read the music meanwhile.
+struct ProcessStop {
+    std::int64_t BeforeFrame = -1;
+    std::uint32_t Ms = 0;
+};
+
 struct ShowRun {
     std::vector<TraceLine> Trace;
     std::int64_t Frames = 0; // drawn until the show ended
@@ -74,7 +82,8 @@ struct ShowRun {
 
 // Runs the show from Folder with the given output until it ends by itself, or until part one
 // enters StopAtStep (then Escape ends it).
-ShowRun RunShow(const fs::path& Folder, Sound Output, std::optional<std::uint32_t> StopAtStep = {}) {
+ShowRun RunShow(const fs::path& Folder, Sound Output, std::optional<std::uint32_t> StopAtStep = {},
+                ProcessStop Stop = {}) {
     ShowRun run;
     const fs::path before = fs::current_path();
     fs::current_path(Folder);
@@ -98,7 +107,8 @@ ShowRun RunShow(const fs::path& Folder, Sound Output, std::optional<std::uint32_
     bool quit = false;
     platform::SetFrameHook([&](int, int, const std::uint8_t*) {
         const std::int64_t k = run.Frames++;
-        platform::AdvanceClock(CaptureFrameStart(k + 1, Fps) - CaptureFrameStart(k, Fps));
+        platform::AdvanceClock(CaptureFrameStart(k + 1, Fps) - CaptureFrameStart(k, Fps) +
+                               (k + 1 == Stop.BeforeFrame ? Stop.Ms : 0));
         platform::PumpAudio();
         if (StopAtStep && !quit && ActivePart == 1 && Step == *StopAtStep) {
             quit = true;
@@ -254,4 +264,44 @@ TEST_P(ShortMusic, CutsAtTheSameMomentsAsTheWholeMusic) {
 INSTANTIATE_TEST_SUITE_P(Files, ShortMusic,
                          ::testing::Values(ShortMusicCase{"FourSecondWav", false, 4.0, {}},
                                            ShortMusicCase{"ThirtySecondOgg", true, 30.0, 9}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A stop of the process longer than what is left of the music's loop: the show goes on where
+// the music is, whichever loop it is in, and does not wait for music it has already played.
+struct StopCase {
+    const char* Name;
+    double ShortSeconds; // a looping tone of this length; 0: the production's music
+    std::int64_t BeforeFrame;
+    std::uint32_t Ms;
+};
+
+class StoppedProcess : public MusicTiming, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppedProcess, LaterCuesAreMetOnTime) {
+    const StopCase& c = GetParam();
+    if (c.ShortSeconds > 0)
+        soundfiles::WriteWav(Folder / "Quenmere.ogg", soundfiles::Sine(44100, 2, c.ShortSeconds, 441, 8000));
+    else
+        fs::create_symlink(fs::absolute(fs::path(QUEN_DATA_DIR) / "Quenmere.ogg"), Folder / "Quenmere.ogg");
+    const ShowRun run = RunShow(Folder, Sound::Deviceless, 90, ProcessStop{c.BeforeFrame, c.Ms});
+    const std::vector<TraceLine> partOne = PartOneUpTo(run.Trace, 90);
+    ASSERT_EQ(partOne.size(), 35u);
+    const double stopEndMs = static_cast<double>(c.BeforeFrame) * 1000 / Fps + c.Ms;
+    // The steps cued by the music: each begins in the first frame after its cue, or after the
+    // step before it began (at most one begins a frame), or after the stop.
+    for (std::size_t k = 2; k <= 34; ++k) {
+        const double cueMs = StepStarts[k] / 176.4;
+        const double begins = partOne[k - 1].GameTime;
+        const double before = partOne[k - 2].GameTime;
+        EXPECT_GE(begins, cueMs) << "step " << k;
+        if (begins >= stopEndMs) {
+            EXPECT_LE(begins, std::max({cueMs, before, stopEndMs}) + 1000 / Fps) << "step " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedProcess,
+                         ::testing::Values(StopCase{"FourSecondMusicTenSeconds", 4.0, 300, 10000},
+                                           StopCase{"TheMusic170Seconds", 0, 200, 170000},
+                                           StopCase{"TheMusic163Seconds", 0, 200, 163000}),
                          [](const auto& info) { return std::string(info.param.Name); });

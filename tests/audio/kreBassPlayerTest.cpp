@@ -241,6 +241,12 @@ TEST_F(Player, SilenceStandsInForMusicThatCannotBeLoaded) {
         ASSERT_EQ(MusicPlayer->GetPosition(Channel), Second * 176400u);
         ASSERT_EQ(MusicPlayer->GetLevel(Channel), 0u);
     }
+    // It never runs out: a show paused or left running for long keeps its time.
+    for (DWORD Second = 160 + 300; Second <= 160 + 3600; Second += 300) {
+        platform::AdvanceClock(300 * 1000);
+        ASSERT_EQ(MusicPlayer->GetPosition(Channel), Second * 176400u);
+        ASSERT_EQ(MusicPlayer->GetPlayed(Channel), Second * 176400u);
+    }
     EXPECT_EQ(MusicPlayer->GetLength(Channel), 0u) << "a generated stream has no length";
     MusicPlayer.reset();
     EXPECT_EQ(BASS_ChannelGetPosition(Channel), ~QWORD{0}) << "freed with the player";
@@ -269,4 +275,69 @@ TEST_F(Player, DestroyFreesEveryChannelAndTheLibrary) {
     EXPECT_FALSE(BASS_Stop()) << "the library is shut down";
     MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
     EXPECT_TRUE(MusicPlayer->Success) << "and can start again";
+}
+
+// The show reads the music played across its loops once a frame. However long between two
+// readings (a stopped process, a window minimised for minutes), no loop is lost.
+struct ReadGapCase {
+    const char* Name;
+    DWORD FirstMs; // the first reading, after the start
+    DWORD GapMs;   // the next, this much later
+};
+
+class PlayedAcrossLoops : public Player, public ::testing::WithParamInterface<ReadGapCase> {};
+
+TEST_P(PlayedAcrossLoops, NoGapBetweenReadingsLosesALoop) {
+    const ReadGapCase& c = GetParam();
+    soundfiles::WriteOggVorbis(Folder / "four.ogg", soundfiles::Sine(44100, 2, 4.0, 441, 12000));
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD Channel = 0;
+    ASSERT_TRUE(MusicPlayer->Load(Channel, Path("four.ogg")));
+    ASSERT_TRUE(MusicPlayer->Play(Channel, false));
+    platform::AdvanceClock(c.FirstMs);
+    EXPECT_EQ(MusicPlayer->GetPlayed(Channel), QWORD{c.FirstMs} * 1764 / 10);
+    platform::AdvanceClock(c.GapMs);
+    const QWORD Expected = QWORD{c.FirstMs + c.GapMs} * 1764 / 10;
+    EXPECT_EQ(MusicPlayer->GetPlayed(Channel), Expected);
+    EXPECT_EQ(MusicPlayer->GetPosition(Channel), Expected % 705600) << "the file's own position wraps";
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, PlayedAcrossLoops,
+                         ::testing::Values(ReadGapCase{"TenSeconds", 1000, 10000},
+                                           ReadGapCase{"LongerThanTheRestOfTheLoop", 3500, 3000},
+                                           ReadGapCase{"A163SecondStop", 2000, 163000},
+                                           ReadGapCase{"A170SecondStop", 2000, 170000}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Player, PlayedOfHandleZeroAndAfterPlacing) {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    EXPECT_EQ(MusicPlayer->GetPlayed(0), ~QWORD{0});
+    EXPECT_FALSE(MusicPlayer->SetPlayed(0, 176400));
+    DWORD Channel = 0;
+    ASSERT_TRUE(MusicPlayer->Load(Channel, Path("Quenmere.ogg"))); // 2 s
+    ASSERT_TRUE(MusicPlayer->Play(Channel, false));
+    platform::AdvanceClock(500);
+    EXPECT_TRUE(MusicPlayer->SetPosition(Channel, 176400));
+    EXPECT_EQ(MusicPlayer->GetPlayed(Channel), 176400u) << "a seek counts from where it goes";
+    EXPECT_TRUE(MusicPlayer->Play(Channel, true));
+    EXPECT_EQ(MusicPlayer->GetPlayed(Channel), 0u) << "a restart counts from the start";
+}
+
+// --start hands the music played on to a new player: a looping file goes on at its place in
+// the loop, the silent stream counts on from there.
+TEST_F(Player, SetPlayedPlacesTheMusicAcrossItsLoops) {
+    MusicPlayer = std::make_unique<TkreBassPlayer>(nullptr);
+    DWORD Music = 0, Silence = 0;
+    ASSERT_TRUE(MusicPlayer->Load(Music, Path("Quenmere.ogg"))); // 2 s: 352,800 bytes
+    ASSERT_TRUE(MusicPlayer->LoadSilence(Silence));
+    constexpr QWORD Played = 5 * 352800 + 88200;
+    EXPECT_TRUE(MusicPlayer->SetPlayed(Music, Played));
+    EXPECT_TRUE(MusicPlayer->SetPlayed(Silence, Played));
+    EXPECT_EQ(MusicPlayer->GetPosition(Music), 88200u);
+    ASSERT_TRUE(MusicPlayer->Play(Music, false));
+    ASSERT_TRUE(MusicPlayer->Play(Silence, false));
+    platform::AdvanceClock(2000);
+    EXPECT_EQ(MusicPlayer->GetPlayed(Music), Played + 352800);
+    EXPECT_EQ(MusicPlayer->GetPosition(Music), 88200u);
+    EXPECT_EQ(MusicPlayer->GetPlayed(Silence), Played + 352800);
 }

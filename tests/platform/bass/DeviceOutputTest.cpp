@@ -125,6 +125,30 @@ TEST_F(DeviceBookkeeping, AStarvedChannelStallsInsteadOfRunningAhead) {
         ASSERT_EQ(Last[i], 0) << i;
 }
 
+// The device plays on while the main thread looks away (a minimised window, a stopped
+// process): the loops it plays meanwhile are counted as they wrap, not by the next look.
+TEST_F(DeviceBookkeeping, PlayedCountsTheLoopsTheDevicePlaysBetweenTwoLooks) {
+    bass::Mixer mixer(44100, false);
+    bass::DeviceOutput output(mixer, [this] { return Now; });
+    const std::uint32_t channel = AddDecodedAhead(mixer);
+    const std::shared_ptr<bass::SourceQueue> queue = mixer.Queues().front();
+    ASSERT_TRUE(output.Start());
+    ASSERT_TRUE(mixer.Play(channel, false));
+    // Five seconds of the two-second tone, chunk by chunk, as the decoder thread keeps up.
+    std::uint64_t handed = 0;
+    while (handed < 5 * 44100) {
+        queue->Fill(Chunk);
+        Callback(output, Chunk);
+        Now += Duration(Chunk);
+        handed += Chunk;
+    }
+    Now += Duration(Chunk); // well past the last chunk's end
+    const std::uint64_t heard = output.Heard();
+    ASSERT_EQ(heard, handed);
+    EXPECT_EQ(mixer.Played(channel, heard), heard * 4);
+    EXPECT_EQ(mixer.Position(channel, heard), heard % 88200 * 4);
+}
+
 TEST_F(DeviceBookkeeping, AStoppedOutputHandsOutSilence) {
     bass::Mixer mixer(44100, false);
     bass::DeviceOutput output(mixer, [this] { return Now; });
