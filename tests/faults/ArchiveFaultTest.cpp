@@ -89,7 +89,8 @@ struct GoOnCase {
     bool Textured = false; // every picture still loads
 };
 
-// A refused archive leaves every texture empty; a damaged entry count costs no picture.
+// A refused archive, or one of no entries, leaves every texture empty; a damaged entry count
+// costs no picture.
 TEST(ArchiveFault, ARefusedOrMiscountedArchiveLetsTheShowGoOn) {
     const GoOnCase cases[] = {
         {"empty", [](std::vector<std::uint8_t>) { return std::vector<std::uint8_t>{}; },
@@ -108,12 +109,13 @@ TEST(ArchiveFault, ARefusedOrMiscountedArchiveLetsTheShowGoOn) {
          "quenmere: Quenmere.krr: entry count 2130706*(Open/Load) "
          "(the entries are read as far as the file holds them)\n",
          true},
+        // A count of 0 is a sound one: an archive of nothing, whatever bytes follow it.
         {"count of none",
          [](std::vector<std::uint8_t> B) {
              std::fill(B.begin() + 15, B.begin() + 19, 0);
              return B;
          },
-         "", true},
+         "", false},
     };
     for (const GoOnCase& c : cases) {
         SCOPED_TRACE(c.Name);
