@@ -1,11 +1,11 @@
 // Opens the built page with the given query and prints its state and output as it goes (a tool
-// for looking into the page by hand): node web/tests/browser/debug-page.mjs '?args=...' [seconds]
+// for looking into the page by hand): [QUEN_BROWSER=firefox] node web/tests/browser/debug-page.mjs '?args=...' [seconds]
 import { launchBrowser, openPage, servePage } from './support.mjs';
 
 const query = process.argv[2] || '';
 const seconds = Number(process.argv[3] || 60);
 const server = await servePage();
-const browser = await launchBrowser();
+const browser = await launchBrowser(process.env.QUEN_BROWSER || 'chromium');
 try {
     const page = await openPage(browser, server.url + query);
     let shown = 0;

@@ -89,7 +89,7 @@ test('the show ends by itself at the end of the music, and can be watched again'
 });
 
 test('a browser without WebGL 2 is told what is missing', async () => {
-    const browser = await launchBrowser(['--disable-webgl2']);
+    const browser = await launchBrowser('chromium', ['--disable-webgl2']);
     try {
         const page = await openPage(browser, server.url);
         assert.equal(await waitForPhase(page, ['unsupported', 'loading', 'running'], 30000), 'unsupported');
