@@ -5,8 +5,6 @@
 //                         K-th (from 0); prints "W H" per picture, or "refused"
 //   vorbis IN OUT         decode Ogg Vorbis; OUT gets 16-bit stereo frames; prints
 //                         "rate channels frames"
-//   audio OGG MS...       play OGG (looping, as the show does) on the device-less output with
-//                         the virtual clock; prints "ms heardFrames position level" per time
 //   glyphs FACE TEXT      the unhinted outline of each character of TEXT in the face the font
 //                         request FACE gets; prints the file, the units per em, then per glyph
 //                         "glyph code advance contours" and one "x y onCurve" line per point
@@ -14,19 +12,15 @@
 //                         (odd, nonzero, positive, negative or abs_geq_two), then per contour
 //                         a count and "x y" lines; prints per polygon "polygon", "points N",
 //                         the points it added, and "triangles N" with their indices
-#include "bass/BassPlatform.h"
 #include "bass/Decoder.h"
-#include "bass/bass.h"
 #include "d3dx/FontFace.h"
 #include "d3dx/Picture.h"
-#include "win32/Platform.h"
 
 #include FT_OUTLINE_H
 #include <GL/glu.h>
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -75,26 +69,6 @@ int Vorbis(const char* in, const char* out) {
         samples.insert(samples.end(), block.begin(), block.begin() + std::ptrdiff_t(frames * 2));
     if (!WriteFile(out, samples.data(), samples.size() * sizeof(std::int16_t))) return 1;
     std::printf("%u %u %zu\n", decoder->Rate(), decoder->Channels(), samples.size() / 2);
-    return 0;
-}
-
-int Audio(const char* ogg, int count, char** times) {
-    constexpr DWORD Rate = 44100;
-    platform::SetClockMode(platform::ClockMode::Virtual);
-    platform::SetVirtualTime(0);
-    platform::SetAudioOutput(platform::AudioOutput::Deviceless);
-    if (!BASS_Init(0, Rate, 0, nullptr, nullptr)) return 1;
-    const HSTREAM stream = BASS_StreamCreateFile(FALSE, ogg, 0, 0, BASS_SAMPLE_LOOP | BASS_SAMPLE_FX);
-    if (stream == 0 || !BASS_ChannelPlay(stream, FALSE)) return 1;
-    for (int i = 0; i < count; ++i) {
-        const DWORD ms = static_cast<DWORD>(std::strtoul(times[i], nullptr, 10));
-        platform::SetVirtualTime(ms);
-        const QWORD position = BASS_ChannelGetPosition(stream);
-        const DWORD level = BASS_ChannelGetLevel(stream);
-        std::printf("%u %llu %llu %u\n", ms, static_cast<unsigned long long>(std::uint64_t{ms} * Rate / 1000),
-                    static_cast<unsigned long long>(position), level);
-    }
-    BASS_Free();
     return 0;
 }
 
@@ -203,9 +177,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "vorbis" && argc == 4) return Vorbis(argv[2], argv[3]);
-    if (command == "audio" && argc >= 3) return Audio(argv[2], argc - 3, argv + 3);
     if (command == "glyphs" && argc == 4) return Glyphs(argv[2], argv[3]);
     if (command == "tess" && argc == 3) return Tess(argv[2]);
-    std::fprintf(stderr, "usage: web_bridge_reference picture|vorbis|audio|glyphs|tess ...\n");
+    std::fprintf(stderr, "usage: web_bridge_reference picture|vorbis|glyphs|tess ...\n");
     return 2;
 }

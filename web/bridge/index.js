@@ -7,12 +7,10 @@
 //   inflate(packed, expectedSize)     zlib stream of an archive entry          inflate.js
 //   decodePicture(bytes, limits?)     JPEG, PNG or BMP to RGBA                 picture.js
 //   decodeVorbis(bytes) -> Promise    Ogg Vorbis to 16-bit stereo              vorbis.js
-//   positionBytes(...), levelAt(...)  the music's position and level heard    audioClock.js
 //   glyphOutline(fontBytes, code)     a glyph's outline in font units          glyph.js
 //   tessellate(contours, rule)        triangles of the 3D text's caps          tessellate.js
 import jpegWasm from '@cwasm/jpeg-turbo/jpeg-turbo.wasm';
 
-import { levelAt, positionBytes } from './audioClock.js';
 import { glyphOutline } from './glyph.js';
 import { inflate } from './inflate.js';
 import { decodePicture, loadPictureDecoders } from './picture.js';
@@ -26,8 +24,6 @@ globalThis.QuenBridge = Object.freeze({
     inflate,
     decodePicture,
     decodeVorbis,
-    positionBytes,
-    levelAt,
     glyphOutline,
     tessellate,
 });

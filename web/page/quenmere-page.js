@@ -1,7 +1,13 @@
 // The page around the program: checks the browser, loads the program, the archive and the music
 // with a progress bar, writes the data into the program's file system, and runs the program.
 // The program shows its setup form in #setup and the show on #canvas; when it ends (the music
-// ends, or Escape), the page comes back with "Watch again".
+// ends, or Escape), the page comes back with "Watch again". Whatever fails on the way (a file
+// missing or damaged, the program not starting, an abort, an uncaught exception) ends in a
+// message naming it in #message and phase "failed".
+//
+// The build's manifest.json gives each file's size and content hash: the progress counts the
+// bytes as read (after any decompression by the browser) against those sizes, and every file is
+// asked for as NAME?v=HASH, so a cache never mixes files of two builds.
 //
 // The URL may add program arguments, as on a command line: ?args=--no-setup%20--size%20640x480.
 // The deterministic frame mode is the program's capture: ?args=--capture%20frames/%20--frames%2012,32.5
@@ -20,6 +26,8 @@
   const data = ["quenmere.wasm", "Quenmere.krr", "Quenmere.ogg", "DejaVuSans.ttf"];
   let files = null; // name -> Uint8Array, kept for the next run
   let program = null;
+  let runFault = null; // ends the current run with a message
+  const describe = (e) => (e && e.message ? e.message : String(e));
   // ?nokeep: the frames of the deterministic mode are counted and timed, not kept (benchmarks).
   const keepFrames = !new URLSearchParams(location.search).has("nokeep");
 
@@ -37,43 +45,82 @@
     return null;
   }
 
-  // Every file, read as it arrives, so the bar moves with the bytes.
-  async function loadFiles() {
-    const responses = await Promise.all(
-      data.map(async (name) => {
-        const response = await fetch(name);
-        if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
-        return response;
-      }),
-    );
-    const sizes = responses.map((r) => Number(r.headers.get("Content-Length")) || 0);
-    const total = sizes.reduce((a, b) => a + b, 0);
+  // A fault before or after the program: the page says what failed and stays as it is.
+  function failed(text) {
+    quen.phase = "failed";
+    $("loading").hidden = true;
+    say(text);
+  }
+
+  // A response that is there, or an error naming the file and why it is not.
+  async function fetchFile(name, url, options) {
+    let response;
+    try {
+      response = await fetch(url, options);
+    } catch (e) {
+      if (e && e.name === "AbortError") throw e;
+      throw new Error(`${name}: ${describe(e)}`);
+    }
+    if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`.trim());
+    return response;
+  }
+
+  // The build's list of the files' sizes and hashes, always asked of the server itself.
+  async function loadManifest() {
+    const response = await fetchFile("manifest.json", "manifest.json", { cache: "no-cache" });
+    let manifest;
+    try {
+      manifest = await response.json();
+    } catch (e) {
+      throw new Error(`manifest.json: ${describe(e)}`);
+    }
+    for (const name of data) {
+      const entry = manifest && manifest.files && manifest.files[name];
+      if (!entry || !Number.isSafeInteger(entry.size) || entry.size < 0 || typeof entry.hash !== "string")
+        throw new Error(`manifest.json does not give the size and hash of ${name}`);
+    }
+    return manifest.files;
+  }
+
+  // Every file, read as it arrives, so the bar moves with the bytes: the bytes as read, against
+  // the sizes the build wrote, so text and bar agree however the host compresses. A file of
+  // another size than the build's is refused (a damaged or mixed-up copy).
+  async function loadFiles(manifest) {
+    const total = data.reduce((sum, name) => sum + manifest[name].size, 0);
     let loaded = 0;
+    const megabytes = (bytes) => (bytes / 1048576).toFixed(1);
     const update = () => {
-      $("progress").value = total ? loaded / total : 0;
-      $("progress-text").textContent = `Loading… ${(loaded / 1048576).toFixed(1)} of ${(total / 1048576).toFixed(1)} MB`;
+      $("progress").value = total ? loaded / total : 1;
+      $("progress-text").textContent = `Loading… ${megabytes(loaded)} of ${megabytes(total)} MB`;
     };
-    const bodies = await Promise.all(
-      responses.map(async (response) => {
-        const reader = response.body.getReader();
-        const chunks = [];
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done) break;
-          chunks.push(value);
-          loaded += value.length;
-          update();
-        }
-        const bytes = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
-        let at = 0;
-        for (const c of chunks) {
-          bytes.set(c, at);
-          at += c.length;
-        }
-        return bytes;
-      }),
-    );
-    return Object.fromEntries(data.map((name, i) => [name, bodies[i]]));
+    update();
+    // The first failure stops the other downloads.
+    const abort = new AbortController();
+    const load = async (name) => {
+      const { size, hash } = manifest[name];
+      const response = await fetchFile(name, `${name}?v=${encodeURIComponent(hash)}`, { signal: abort.signal });
+      const bytes = new Uint8Array(size);
+      let at = 0;
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        if (at + value.length > size) throw new Error(`${name}: more than the ${size} bytes the build wrote`);
+        bytes.set(value, at);
+        at += value.length;
+        loaded += value.length;
+        update();
+      }
+      if (at !== size) throw new Error(`${name}: ${at} bytes where the build wrote ${size}`);
+      return bytes;
+    };
+    try {
+      const bodies = await Promise.all(data.map(load));
+      return Object.fromEntries(data.map((name, i) => [name, bodies[i]]));
+    } catch (e) {
+      abort.abort();
+      throw e;
+    }
   }
 
   function argumentsFromUrl() {
@@ -100,47 +147,70 @@
     quen.frameTimes = [];
     quen.runs += 1;
     $("again").hidden = true;
+    $("message").hidden = true;
     $("setup").hidden = false;
     const canvas = $("canvas");
     const line = (text) => {
       quen.log.push(text);
       console.log(text);
     };
-    program = await createQuenmere({
-      canvas,
-      wasmBinary: files["quenmere.wasm"],
-      quenFiles: files,
-      print: line,
-      printErr: line,
-      quenShowStarted: () => {
-        // The window's canvas may be a fresh one (a new WebGL context for a second run).
-        $("setup").hidden = true;
-        $("canvas").hidden = false;
-        document.body.classList.add("showing");
-        $("canvas").focus();
-      },
-      quenCaptureFrame: (index, width, height, pixels) => {
-        quen.frameTimes.push(performance.now());
-        if (keepFrames) quen.captured[index] = { width, height, pixels };
-      },
-      onAbort: (what) => {
-        say(`The show stopped: ${what}`);
-        ended(1);
-      },
-    });
-    for (const name of ["Quenmere.krr", "Quenmere.ogg", "DejaVuSans.ttf"]) program.FS.writeFile(`/${name}`, files[name]);
-    program.FS.chdir("/");
+    // A fault of this run ends it once, with its message; a later word of the same fault (an
+    // abort also rejects what was waiting) or of an earlier run changes nothing.
+    const thisRun = quen.runs;
+    let started = false;
+    let lastError = "";
+    const stopped = (text) => {
+      if (quen.runs !== thisRun || quen.phase !== "running") return;
+      say(text);
+      ended(1);
+    };
+    const notStarted = (what) => `The program (quenmere.js, quenmere.wasm) could not start: ${what}`;
+    runFault = stopped;
+    try {
+      program = await createQuenmere({
+        canvas,
+        wasmBinary: files["quenmere.wasm"],
+        quenFiles: files,
+        print: line,
+        printErr: (text) => {
+          lastError = text;
+          line(text);
+        },
+        quenShowStarted: () => {
+          // The window's canvas may be a fresh one (a new WebGL context for a second run).
+          $("setup").hidden = true;
+          $("canvas").hidden = false;
+          document.body.classList.add("showing");
+          $("canvas").focus();
+        },
+        quenCaptureFrame: (index, width, height, pixels) => {
+          quen.frameTimes.push(performance.now());
+          if (keepFrames) quen.captured[index] = { width, height, pixels };
+        },
+        onAbort: (what) => stopped(started ? `The show stopped: ${what}` : notStarted(what)),
+      });
+    } catch (e) {
+      stopped(notStarted(describe(e)));
+      return;
+    }
+    started = true;
     let code;
     try {
+      for (const name of ["Quenmere.krr", "Quenmere.ogg", "DejaVuSans.ttf"]) program.FS.writeFile(`/${name}`, files[name]);
+      program.FS.chdir("/");
       code = await callMain(program, ["quenmere", ...argumentsFromUrl()]);
     } catch (e) {
       // exit() from inside the program arrives as its status; anything else is a fault.
       if (e && e.name === "ExitStatus") code = e.status;
       else {
-        say(`The show stopped: ${e && e.message ? e.message : e}`);
-        code = 1;
+        stopped(`The show stopped: ${describe(e)}`);
+        return;
       }
     }
+    if (quen.runs !== thisRun || quen.phase !== "running") return;
+    // A program that fails says why on stderr, and in #message when it shows a message box.
+    if (code !== 0 && $("message").hidden)
+      say(`The show stopped with status ${code}${lastError ? `: ${lastError}` : "."}`);
     ended(code);
   }
 
@@ -176,6 +246,16 @@
     return { width: frame.width, height: frame.height, base64: btoa(text) };
   };
 
+  // An exception nothing caught, or a promise nobody waited for that failed: during a run it ends
+  // the run (the program cannot go on from the middle of a frame); before or after, the page
+  // says so too, rather than staying as if nothing had happened.
+  function uncaught(what) {
+    if (quen.phase === "running" && runFault) runFault(`The show stopped: ${what}`);
+    else if (quen.phase !== "unsupported" && quen.phase !== "failed") failed(`The page stopped: ${what}`);
+  }
+  window.addEventListener("error", (event) => uncaught(describe(event.error || event.message)));
+  window.addEventListener("unhandledrejection", (event) => uncaught(describe(event.reason)));
+
   async function start() {
     const why = unsupported();
     if (why) {
@@ -185,17 +265,23 @@
       return;
     }
     quen.phase = "loading";
+    // The two scripts before this one: missing, or so damaged that they did not run.
+    if (typeof QuenBridge !== "object" || !QuenBridge)
+      return failed("The show could not be loaded: quenmere-bridge.js is missing or damaged.");
+    if (typeof createQuenmere !== "function")
+      return failed("The show could not be loaded: quenmere.js is missing or damaged.");
     try {
-      [files] = await Promise.all([loadFiles(), QuenBridge.ready()]);
+      const bridgeReady = QuenBridge.ready().catch((e) => {
+        throw new Error(`quenmere-bridge.js: ${describe(e)}`);
+      });
+      [files] = await Promise.all([loadManifest().then(loadFiles), bridgeReady]);
     } catch (e) {
-      quen.phase = "failed";
-      say(`The show could not be loaded: ${e.message}`);
-      return;
+      return failed(`The show could not be loaded: ${describe(e)}`);
     }
     $("loading").hidden = true;
     $("again").addEventListener("click", () => run());
     await run();
   }
 
-  start();
+  start().catch((e) => uncaught(describe(e)));
 })();

@@ -21,7 +21,7 @@ test('the bundle sets QuenBridge, and its functions work', async () => {
     vm.runInThisContext(fs.readFileSync(out, 'utf8'), { filename: out });
     const bridge = globalThis.QuenBridge;
     assert.deepEqual(Object.keys(bridge).sort(), [
-        'decodePicture', 'decodeVorbis', 'glyphOutline', 'inflate', 'levelAt', 'positionBytes', 'ready', 'tessellate',
+        'decodePicture', 'decodeVorbis', 'glyphOutline', 'inflate', 'ready', 'tessellate',
     ]);
     assert.ok(Object.isFrozen(bridge));
 
@@ -40,8 +40,8 @@ test('the bundle sets QuenBridge, and its functions work', async () => {
 
     const music = await bridge.decodeVorbis(bytesOf(path.join(path.dirname(archivePath), 'Quenmere.ogg')));
     assert.equal(music.rate, 44100);
-    assert.equal(bridge.positionBytes(44100, music.samples.length / 2, 4), 176400);
-    assert.ok(bridge.levelAt(music.samples, 44100 * 30, music.rate) > 0);
+    // Sound, not silence, half a minute in.
+    assert.ok(music.samples.subarray(44100 * 60, 44100 * 61).some((sample) => sample !== 0));
 
     assert.equal(bridge.tessellate([[{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0, y: 1 }]]).triangles.length, 3);
     const font = bytesOf('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf');

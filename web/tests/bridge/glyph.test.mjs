@@ -2,16 +2,27 @@
 // native build picks, and the tessellation equals GLU's, points added where contours cross
 // included.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { before, test } from 'node:test';
 
 import { glyphOutline } from '../../bridge/glyph.js';
 import { tessellate } from '../../bridge/tessellate.js';
-import { bytesOf, reference, scratchDir } from './support.mjs';
+import { bytesOf, reference, referenceProgram, scratchDir } from './support.mjs';
 
 // Printable ASCII and a few Latin-1 letters (the text is in the ANSI code page).
 const Characters = Array.from({ length: 95 }, (_, i) => String.fromCharCode(32 + i)).join('') + 'öäüßé';
+
+// The native glyphs of `text`. The reference reads its text byte by byte, one Latin-1 character a
+// byte, as the show's texts are stored; node would hand it UTF-8 ("ö" as the two characters "Ã¶"),
+// so xargs passes the Latin-1 bytes on from its input as one argument, exactly as they are.
+function nativeGlyphs(face, text) {
+    const output = execFileSync('xargs', ['-0', referenceProgram, 'glyphs', face], {
+        input: Buffer.from(text, 'latin1'), encoding: 'utf8', maxBuffer: 64 << 20,
+    });
+    return output.trim().split('\n');
+}
 
 let native; // {file, unitsPerEm, glyphs: [{code, advance, contours}]}
 let fontBytes;
@@ -29,7 +40,7 @@ function parseGlyphs(lines) {
 }
 
 before(() => {
-    native = parseGlyphs(reference('glyphs', 'Currier New', Characters));
+    native = parseGlyphs(nativeGlyphs('Currier New', Characters));
     fontBytes = bytesOf(native.file);
 });
 
@@ -38,7 +49,8 @@ test('the show\'s face is DejaVu Sans, the file the page ships', () => {
 });
 
 test('glyph outlines and advances equal FreeType\'s', () => {
-    assert.equal(native.glyphs.length, Buffer.byteLength(Characters, 'utf8'));
+    // One glyph a character, the accented letters included as themselves.
+    assert.deepEqual(native.glyphs.map((g) => g.code), [...Characters].map((c) => c.codePointAt(0)));
     for (const expected of native.glyphs) {
         const outline = glyphOutline(fontBytes, expected.code);
         assert.equal(outline.unitsPerEm, native.unitsPerEm);

@@ -1,11 +1,10 @@
-// The music: decoded to the native decoder's samples (to within the last bit of a few), and its
-// position and level at what has been heard equal to the native device-less output's.
+// The music: decoded to the native decoder's samples (to within the last bit of a few). Its
+// position and level on the page are the native mixer's own (compiled into the page).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { before, test } from 'node:test';
 
-import { levelAt, positionBytes } from '../../bridge/audioClock.js';
 import { decodeVorbis, sampleFromFloat } from '../../bridge/vorbis.js';
 import { bytesOf, musicPath, reference, scratchDir } from './support.mjs';
 
@@ -59,32 +58,4 @@ test('floats become samples as ov_read makes them', () => {
         [0.7 / 32768, 1], [-0.7 / 32768, -1],
     ];
     for (const [value, sample] of cases) assert.equal(sampleFromFloat(value), sample, `${value}`);
-});
-
-test('position and level equal the native output at the same times', () => {
-    const times = [0, 1, 10, 19, 20, 21, 1000, 12345, 60000, 90017, 165990, 166000, 166001, 166021, 200000];
-    const lines = reference('audio', musicPath, ...times.map(String));
-    assert.equal(lines.length, times.length);
-    const bytesPerFrame = native.channels * 2;
-    for (const line of lines) {
-        const [ms, heard, position, level] = line.split(' ').map(Number);
-        assert.equal(heard, Math.floor((ms * native.rate) / 1000));
-        assert.equal(positionBytes(heard, native.frames, bytesPerFrame), position, `position at ${ms} ms`);
-        assert.equal(levelAt(native.samples, heard, native.rate), level, `level at ${ms} ms`);
-        // From the page's own samples the level is the same to within their one-bit differences.
-        const webLevel = levelAt(web.samples, heard, web.rate);
-        assert.ok(Math.abs((webLevel & 0xffff) - (level & 0xffff)) <= 1, `left level at ${ms} ms`);
-        assert.ok(Math.abs((webLevel >>> 16) - (level >>> 16)) <= 1, `right level at ${ms} ms`);
-    }
-});
-
-test('without looping the position stays at the end and the level falls to 0', () => {
-    const samples = new Int16Array([100, -200, -32768, 5, 7, 7]);
-    assert.equal(positionBytes(10, 3, 4, false), 12);
-    assert.equal(positionBytes(2, 3, 4, false), 8);
-    // 100 frames a second: the level's window is 2 frames.
-    assert.equal(levelAt(samples, 2, 100, false), (32768 | (200 << 16)) >>> 0);
-    assert.equal(levelAt(samples, 3, 100, false), (32768 | (7 << 16)) >>> 0);
-    assert.equal(levelAt(samples, 4, 100, false), 0);
-    assert.equal(levelAt(samples, 0, 100, false), 0);
 });
