@@ -11,6 +11,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -30,19 +31,27 @@ const types = {
 };
 
 // Serves the page folder on a free port of 127.0.0.1, as any static server would.
-export async function servePage() {
+// options.gzip: compressed as a host may (Content-Encoding: gzip, the compressed Content-Length).
+// options.override: {name: bytes} serves other bytes as that file, {name: null} none (404).
+export async function servePage({ gzip = false, override = {} } = {}) {
+    const packed = new Map();
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
         const file = path.join(pageDir, name === '/' ? 'index.html' : name);
-        if (!file.startsWith(pageDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+        const replaced = Object.hasOwn(override, path.basename(file)) ? override[path.basename(file)] : undefined;
+        if (!file.startsWith(pageDir) || replaced === null ||
+            (!replaced && (!fs.existsSync(file) || fs.statSync(file).isDirectory()))) {
             response.writeHead(404).end('not found');
             return;
         }
-        const bytes = fs.readFileSync(file);
-        response.writeHead(200, {
-            'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-            'Content-Length': bytes.length,
-        });
+        let bytes = replaced || fs.readFileSync(file);
+        const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
+        if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+            if (!packed.has(file)) packed.set(file, zlib.gzipSync(bytes, { level: 1 }));
+            bytes = packed.get(file);
+            headers['Content-Encoding'] = 'gzip';
+        }
+        response.writeHead(200, { ...headers, 'Content-Length': bytes.length });
         response.end(bytes);
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
