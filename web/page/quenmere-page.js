@@ -165,7 +165,15 @@
       ended(1);
     };
     const notStarted = (what) => `The program (quenmere.js, quenmere.wasm) could not start: ${what}`;
-    runFault = stopped;
+    // The program stops too: an exception in one of its callbacks leaves it going otherwise.
+    runFault = (text) => {
+      stopped(text);
+      try {
+        if (program) program.abort(text);
+      } catch (e) {
+        // abort() throws to unwind whatever called it; here nothing is left to unwind.
+      }
+    };
     try {
       program = await createQuenmere({
         canvas,
