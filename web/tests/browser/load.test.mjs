@@ -101,7 +101,8 @@ for (const kind of Browsers) {
               errors: /Aborted|CompileError|magic/ },
             { name: 'an exception while the program runs', override: {}, message: /The show stopped: a fault nobody caught/,
               errors: /a fault nobody caught/,
-              provoke: (page) => page.evaluate(() => setTimeout(() => { throw new Error('a fault nobody caught'); }, 0)) },
+              // The page's own script (a script of the test would reach the page as "Script error.").
+              provoke: (page) => page.addScriptTag({ content: 'setTimeout(() => { throw new Error("a fault nobody caught"); });' }) },
         ];
         const browser = await launchBrowser(kind);
         try {
