@@ -122,6 +122,10 @@ for (const kind of Browsers) {
                     const message = await page.$eval('#message', (e) => (e.checkVisibility() ? e.textContent : ''));
                     assert.match(message, c.message, c.name);
                     assert.equal(await page.$eval('#loading', (e) => e.checkVisibility()), false, c.name);
+                    // A program that had started is stopped, not left going behind the message.
+                    if (c.provoke)
+                        assert.ok((await page.evaluate(() => window.quen.log)).some((l) => l.startsWith('Aborted(')),
+                                  `${c.name}: the program was not stopped`);
                     await page.close();
                 } finally {
                     server.close();
