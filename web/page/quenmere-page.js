@@ -201,6 +201,8 @@
       stopped(notStarted(describe(e)));
       return;
     }
+    // A fault while the program was starting: it is not run.
+    if (quen.runs !== thisRun || quen.phase !== "running") return;
     started = true;
     let code;
     try {

@@ -1,7 +1,7 @@
 // How the page loads: its progress counts the bytes it reads against the sizes the build wrote,
 // whatever the host compresses; it asks for every file by the version the build gave it; and a
-// file that is missing or damaged, a program that does not start, or an exception ends in a
-// message naming what failed and phase "failed", never in a blank page or one left "running".
+// file that is missing or damaged, a program that does not start or fails, or an exception ends
+// in a message naming what failed and phase "failed", never in a blank page or one left "running".
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -79,7 +79,7 @@ for (const kind of Browsers) {
         }
     });
 
-    test(`${kind}: a missing or damaged file, a program that does not start and an exception each say what failed`,
+    test(`${kind}: a missing or damaged file, a program that does not start or fails and an exception each say what failed`,
          { timeout: 300000 }, async () => {
         const damagedWasm = Buffer.from(fileOf('quenmere.wasm'));
         damagedWasm.write('junk', 0); // the same size, no WebAssembly
@@ -99,6 +99,8 @@ for (const kind of Browsers) {
             { name: 'quenmere.wasm damaged', override: { 'quenmere.wasm': damagedWasm },
               message: /quenmere\.wasm\) could not start: .*(CompileError|magic)/,
               errors: /Aborted|CompileError|magic/ },
+            { name: 'a program that fails', override: {}, query: `?args=${encodeURIComponent('--no-such-option')}`,
+              message: /The show stopped with status 2: quenmere: --no-such-option: unknown option/ },
             { name: 'an exception while the program runs', override: {}, message: /The show stopped: a fault nobody caught/,
               errors: /a fault nobody caught/,
               // The page's own script (a script of the test would reach the page as "Script error.").
@@ -109,11 +111,12 @@ for (const kind of Browsers) {
             for (const c of cases) {
                 const server = await servePage({ override: c.override });
                 try {
-                    const page = await openPage(browser, server.url);
+                    const page = await openPage(browser, server.url + (c.query || ''));
                     page.expectErrors(/404|Not Found|Loading failed for the <script>/);
                     if (c.errors) page.expectErrors(c.errors);
                     if (c.provoke) {
-                        assert.equal(await waitForPhase(page, ['running', 'failed'], 120000), 'running', c.name);
+                        // The program running: its setup form is there.
+                        await page.waitForSelector('#setup [data-kind]', { visible: true, timeout: 120000 });
                         await c.provoke(page);
                     }
                     // A page that went on regardless would stay "running": the wait then fails.
