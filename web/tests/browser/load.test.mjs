@@ -96,6 +96,8 @@ for (const kind of Browsers) {
             { name: 'Quenmere.krr missing', override: { 'Quenmere.krr': null }, message: /Quenmere\.krr: 404/ },
             { name: 'Quenmere.krr cut short', override: { 'Quenmere.krr': fileOf('Quenmere.krr').subarray(0, 1000) },
               message: /Quenmere\.krr: 1000 bytes where the build wrote/ },
+            { name: 'Quenmere.ogg of another build', override: { 'Quenmere.ogg': Buffer.concat([fileOf('Quenmere.ogg'), Buffer.alloc(5000)]) },
+              message: /Quenmere\.ogg: more than the \d+ bytes the build wrote/ },
             { name: 'quenmere.wasm damaged', override: { 'quenmere.wasm': damagedWasm },
               message: /quenmere\.wasm\) could not start: .*(CompileError|magic)/,
               errors: /Aborted|CompileError|magic/ },
