@@ -103,7 +103,14 @@
       let at = 0;
       const reader = response.body.getReader();
       for (;;) {
-        const { done, value } = await reader.read();
+        let chunk;
+        try {
+          chunk = await reader.read(); // fails when the connection breaks off
+        } catch (e) {
+          if (e && e.name === "AbortError") throw e;
+          throw new Error(`${name}: ${describe(e)}`);
+        }
+        const { done, value } = chunk;
         if (done) break;
         if (at + value.length > size) throw new Error(`${name}: more than the ${size} bytes the build wrote`);
         bytes.set(value, at);
