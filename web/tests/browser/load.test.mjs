@@ -96,17 +96,19 @@ for (const kind of Browsers) {
             { name: 'Quenmere.krr missing', override: { 'Quenmere.krr': null }, message: /Quenmere\.krr: 404/ },
             { name: 'Quenmere.krr cut short', override: { 'Quenmere.krr': fileOf('Quenmere.krr').subarray(0, 1000) },
               message: /Quenmere\.krr: 1000 bytes where the build wrote/ },
-            { name: 'Quenmere.ogg of another build', override: { 'Quenmere.ogg': Buffer.concat([fileOf('Quenmere.ogg'), Buffer.alloc(5000)]) },
+            { name: 'Quenmere.ogg of another build',
+              override: { 'Quenmere.ogg': Buffer.concat([fileOf('Quenmere.ogg'), Buffer.alloc(5000)]) },
               message: /Quenmere\.ogg: more than the \d+ bytes the build wrote/ },
             { name: 'quenmere.wasm damaged', override: { 'quenmere.wasm': damagedWasm },
               message: /quenmere\.wasm\) could not start: .*(CompileError|magic)/,
               errors: /Aborted|CompileError|magic/ },
             { name: 'a program that fails', override: {}, query: `?args=${encodeURIComponent('--no-such-option')}`,
               message: /The show stopped with status 2: quenmere: --no-such-option: unknown option/ },
-            { name: 'an exception while the program runs', override: {}, message: /The show stopped: a fault nobody caught/,
-              errors: /a fault nobody caught/,
-              // The page's own script (a script of the test would reach the page as "Script error.").
-              provoke: (page) => page.addScriptTag({ content: 'setTimeout(() => { throw new Error("a fault nobody caught"); });' }) },
+            { name: 'an exception while the program runs', override: {},
+              message: /The show stopped: a fault nobody caught/, errors: /a fault nobody caught/,
+              // A script of the page's own (one of the test's would reach the page as "Script error.").
+              provoke: (page) => page.addScriptTag({
+                  content: 'setTimeout(() => { throw new Error("a fault nobody caught"); });' }) },
         ];
         const browser = await launchBrowser(kind);
         try {
