@@ -1,7 +1,9 @@
 // The page around the program: checks the browser, loads the program, the archive and the music
 // with a progress bar, writes the data into the program's file system, and runs the program.
 // The program shows its setup form in #setup and the show on #canvas; when it ends (the music
-// ends, or Escape), the page comes back with "Watch again".
+// ends, or Escape), the page comes back with "Watch again". Quit in the form shows nothing, so
+// the page offers "Back to the setup" instead. Focus follows what appears: the form's Run, the
+// canvas, then a message if there is one, else the button.
 //
 // The URL may add program arguments, as on a command line: ?args=--no-setup%20--size%20640x480.
 // The deterministic frame mode is the program's capture: ?args=--capture%20frames/%20--frames%2012,32.5
@@ -20,12 +22,14 @@
   const data = ["quenmere.wasm", "Quenmere.krr", "Quenmere.ogg", "DejaVuSans.ttf"];
   let files = null; // name -> Uint8Array, kept for the next run
   let program = null;
+  let watched = false; // this run has shown the show (on the canvas, or a captured frame)
   // ?nokeep: the frames of the deterministic mode are counted and timed, not kept (benchmarks).
   const keepFrames = !new URLSearchParams(location.search).has("nokeep");
 
   function say(text) {
     $("message").textContent = text;
     $("message").hidden = false;
+    $("message").focus();
   }
 
   function unsupported() {
@@ -89,8 +93,11 @@
     document.body.classList.remove("showing");
     $("canvas").hidden = true;
     $("setup").hidden = true;
-    $("again").hidden = false;
+    $("again").hidden = !watched;
+    $("back").hidden = watched || code !== 0;
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    const shown = ["message", "again", "back"].map($).find((e) => !e.hidden);
+    if (shown) shown.focus();
   }
 
   async function run() {
@@ -99,7 +106,10 @@
     quen.captured = {};
     quen.frameTimes = [];
     quen.runs += 1;
+    watched = false;
     $("again").hidden = true;
+    $("back").hidden = true;
+    $("message").hidden = true;
     $("setup").hidden = false;
     const canvas = $("canvas");
     const line = (text) => {
@@ -113,6 +123,7 @@
       print: line,
       printErr: line,
       quenShowStarted: () => {
+        watched = true;
         // The window's canvas may be a fresh one (a new WebGL context for a second run).
         $("setup").hidden = true;
         $("canvas").hidden = false;
@@ -120,6 +131,7 @@
         $("canvas").focus();
       },
       quenCaptureFrame: (index, width, height, pixels) => {
+        watched = true;
         quen.frameTimes.push(performance.now());
         if (keepFrames) quen.captured[index] = { width, height, pixels };
       },
@@ -194,6 +206,7 @@
     }
     $("loading").hidden = true;
     $("again").addEventListener("click", () => run());
+    $("back").addEventListener("click", () => run());
     await run();
   }
 

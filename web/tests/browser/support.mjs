@@ -70,8 +70,9 @@ async function startXServer() {
 // The browser `kind` ('chromium' or 'firefox'). Chromium: software WebGL 2 (SwiftShader), as on a
 // machine without a GPU, extra flags after. Firefox: Mesa's llvmpipe in a window on its own X
 // server. options.autoplay = false keeps the browser's own autoplay policy (sound only after a
-// user gesture); by default a page may start its sound by itself.
-export async function launchBrowser(kind = 'chromium', extraFlags = [], { autoplay = true } = {}) {
+// user gesture); by default a page may start its sound by itself. options.prefs: more Firefox
+// preferences (e.g. { 'webgl.enable-webgl2': false }); Chromium takes flags instead.
+export async function launchBrowser(kind = 'chromium', extraFlags = [], { autoplay = true, prefs = {} } = {}) {
     const errors = [];
     let browser, xServer = null;
     if (kind === 'chromium') {
@@ -96,6 +97,7 @@ export async function launchBrowser(kind = 'chromium', extraFlags = [], { autopl
                 extraPrefsFirefox: {
                     'media.autoplay.default': autoplay ? 0 : 1, // 0 allows sound, 1 blocks it until a gesture
                     'media.autoplay.blocking_policy': 0,
+                    ...prefs,
                 },
                 env: { ...process.env, DISPLAY: xServer.display },
                 dumpio: Boolean(process.env.QUEN_BROWSER_LOG),
