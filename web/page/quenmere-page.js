@@ -95,9 +95,17 @@
     $("setup").hidden = true;
     $("again").hidden = !watched;
     $("back").hidden = watched || code !== 0;
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    const shown = ["message", "again", "back"].map($).find((e) => !e.hidden);
-    if (shown) shown.focus();
+    // Focus goes to what appeared; while the canvas is still full screen the rest of the page
+    // takes none, so again once full screen has ended.
+    const focusShown = () => {
+      const shown = ["message", "again", "back"].map($).find((e) => !e.hidden);
+      if (shown) shown.focus();
+    };
+    focusShown();
+    if (document.fullscreenElement) {
+      document.addEventListener("fullscreenchange", focusShown, { once: true });
+      document.exitFullscreen().catch(() => {});
+    }
   }
 
   async function run() {

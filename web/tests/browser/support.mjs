@@ -80,7 +80,9 @@ export async function launchBrowser(kind = 'chromium', extraFlags = [], { autopl
             executablePath: chromium,
             headless: true,
             args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                   ...(autoplay ? ['--autoplay-policy=no-user-gesture-required'] : []),
+                   // Headless Chromium lets any page start its sound; a desktop one waits for the
+                   // viewer's gesture.
+                   `--autoplay-policy=${autoplay ? 'no-user-gesture-required' : 'document-user-activation-required'}`,
                    '--window-size=1024,768', ...extraFlags],
             defaultViewport: { width: 1024, height: 768 },
             dumpio: Boolean(process.env.QUEN_BROWSER_LOG), // the browser's own output, for looking into a failure
