@@ -15,10 +15,10 @@ const MusicBytesPerSecond = 176400;
 // The native reference's frame rate: its step lines come at most a frame (50 ms) after the step's time.
 const NativeFps = 20;
 // How far the page's step lines may be from the native ones: a late frame of the page's and one
-// of the reference's. Measured on the 2-core machine with other work running: -100 to +311 ms
-// (Chromium); a clock that drifts from the music, or a show that quits early, is off by seconds
-// or lacks steps.
-const StepToleranceMs = 600;
+// of the reference's. Measured on the 2-core machine with other work running: -101 to +434 ms
+// (a SwiftShader frame at the wrong moment); a clock that drifts from the music, or a show that
+// quits early, is off by seconds or lacks steps.
+const StepToleranceMs = 1000;
 
 let server;
 before(async () => {
