@@ -1,9 +1,11 @@
 // The page around the program: checks the browser, loads the program, the archive and the music
 // with a progress bar, writes the data into the program's file system, and runs the program.
 // The program shows its setup form in #setup and the show on #canvas; when it ends (the music
-// ends, or Escape), the page comes back with "Watch again". Whatever fails on the way (a file
-// missing or damaged, the program not starting, an abort, an uncaught exception) ends in a
-// message naming it in #message and phase "failed".
+// ends, or Escape), the page comes back with "Watch again". Quit in the form shows nothing, so
+// the page offers "Back to the setup" instead. Focus follows what appears: the form's Run, the
+// canvas, then a message if there is one, else the button.
+// Whatever fails on the way (a file missing or damaged, the program not starting, an abort, an
+// uncaught exception) ends in a message naming it in #message and phase "failed".
 //
 // The build's manifest.json gives each file's size and content hash: the progress counts the
 // bytes as read (after any decompression by the browser) against those sizes, and every file is
@@ -28,12 +30,14 @@
   let program = null;
   let runFault = null; // ends the current run with a message
   const describe = (e) => (e && e.message ? e.message : String(e));
+  let watched = false; // this run has shown the show (on the canvas, or a captured frame)
   // ?nokeep: the frames of the deterministic mode are counted and timed, not kept (benchmarks).
   const keepFrames = !new URLSearchParams(location.search).has("nokeep");
 
   function say(text) {
     $("message").textContent = text;
     $("message").hidden = false;
+    $("message").focus();
   }
 
   function unsupported() {
@@ -143,8 +147,19 @@
     document.body.classList.remove("showing");
     $("canvas").hidden = true;
     $("setup").hidden = true;
-    $("again").hidden = false;
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    $("again").hidden = !watched;
+    $("back").hidden = watched || code !== 0;
+    // Focus goes to what appeared; while the canvas is still full screen the rest of the page
+    // takes none, so again once full screen has ended.
+    const focusShown = () => {
+      const shown = ["message", "again", "back"].map($).find((e) => !e.hidden);
+      if (shown) shown.focus();
+    };
+    focusShown();
+    if (document.fullscreenElement) {
+      document.addEventListener("fullscreenchange", focusShown, { once: true });
+      document.exitFullscreen().catch(() => {});
+    }
   }
 
   async function run() {
@@ -153,7 +168,9 @@
     quen.captured = {};
     quen.frameTimes = [];
     quen.runs += 1;
+    watched = false;
     $("again").hidden = true;
+    $("back").hidden = true;
     $("message").hidden = true;
     $("setup").hidden = false;
     const canvas = $("canvas");
@@ -192,6 +209,7 @@
           line(text);
         },
         quenShowStarted: () => {
+          watched = true;
           // The window's canvas may be a fresh one (a new WebGL context for a second run).
           $("setup").hidden = true;
           $("canvas").hidden = false;
@@ -199,6 +217,7 @@
           $("canvas").focus();
         },
         quenCaptureFrame: (index, width, height, pixels) => {
+          watched = true;
           quen.frameTimes.push(performance.now());
           if (keepFrames) quen.captured[index] = { width, height, pixels };
         },
@@ -297,6 +316,7 @@
     }
     $("loading").hidden = true;
     $("again").addEventListener("click", () => run());
+    $("back").addEventListener("click", () => run());
     await run();
   }
 

@@ -18,9 +18,15 @@
 //     button                 a <button> with data-result="ok" | "cancel" | "none", and
 //                            data-default on the button Enter presses
 // Captions show '&x' as x underlined (the accelerator: Alt+x anywhere, or x alone outside the
-// edit field, as FLTK takes it) and '&&' as '&'. Enter presses the default button, Escape
-// cancels. Hidden controls have the hidden attribute, disabled ones are disabled; a hint is the
-// element's title.
+// edit field, as FLTK takes it) and '&&' as '&'. Enter and Space press the focused button; Enter
+// anywhere else in the form presses the default button; Escape cancels. Tab reaches every
+// visible, enabled control in the form's tab order (the edit field, then the list). Hidden
+// controls have the hidden attribute, disabled ones are disabled; a hint is the element's title.
+//
+// Names, for screen readers: buttons and check boxes are named by their captions; a label names
+// the combo box that follows it in the tab order (its edit field by the label's text, its list
+// as that text and " list"); the picture is decoration (empty alt text). The form is a dialog
+// named by its caption.
 #include "dialog/Forms.h"
 
 #include <emscripten/em_js.h>
@@ -99,6 +105,7 @@ EM_JS(void, FormBuild, (const char* descriptionJson), {
     setup.quenFinish = finish;
 
     let defaultButton = null;
+    let labelText = ""; // the caption of the label just before, for the combo box after it
     form.controls.forEach((c, index) => {
         let element;
         if (c.kind === "image") {
@@ -116,11 +123,16 @@ EM_JS(void, FormBuild, (const char* descriptionJson), {
             edit.value = c.text;
             const list = document.createElement("select");
             list.dataset.part = "list";
-            list.tabIndex = -1;
             for (const item of c.items) list.add(new Option(item, item));
             list.selectedIndex = c.items.indexOf(c.text);
             edit.disabled = list.disabled = !c.enabled;
-            list.addEventListener("change", () => { edit.value = list.value; edit.focus(); });
+            if (labelText) {
+                edit.setAttribute("aria-label", labelText);
+                list.setAttribute("aria-label", labelText + " list");
+            }
+            // The choice goes into the edit field; focus stays on the list, so the arrow keys
+            // go on choosing.
+            list.addEventListener("change", () => { edit.value = list.value; });
             edit.addEventListener("input", () => { list.selectedIndex = c.items.indexOf(edit.value); });
             Object.assign(edit.style, {position: "absolute", left: "0", top: "0", boxSizing: "border-box",
                                        width: "calc(100% - 18px)", height: "100%", font: "inherit"});
@@ -148,6 +160,7 @@ EM_JS(void, FormBuild, (const char* descriptionJson), {
             element.addEventListener("click", () => { if (c.result) finish(c.result); });
         }
         for (const a of accelerators) if (a.control === null) a.control = element;
+        labelText = c.kind === "label" ? element.textContent : "";
         element.id = "form-control-" + index;
         element.dataset.kind = c.kind;
         if (c.caption !== undefined) element.dataset.caption = c.caption;
@@ -161,14 +174,19 @@ EM_JS(void, FormBuild, (const char* descriptionJson), {
     });
     // A label's accelerator is no control's: only buttons and check boxes take one.
     const usable = accelerators.filter((a) => a.control && a.control.tagName !== "SPAN");
+    for (const a of usable) a.control.setAttribute("aria-keyshortcuts", "Alt+" + a.key.toUpperCase());
 
     setup.onkeydown = (e) => {
         if (e.key === "Escape") {
             e.preventDefault();
             finish(2);
         } else if (e.key === "Enter") {
+            // A focused button is pressed itself (here rather than by the browser, which would
+            // also see the Enter); anywhere else Enter is the default button's.
             e.preventDefault();
-            if (defaultButton && !defaultButton.disabled) defaultButton.click();
+            const focused = e.target.closest && e.target.closest("#setup button");
+            const pressed = focused || defaultButton;
+            if (pressed && !pressed.disabled) pressed.click();
         } else if (e.key.length === 1 && !e.ctrlKey && !e.metaKey) {
             const inEdit = document.activeElement && document.activeElement.dataset.part === "edit";
             if (inEdit && !e.altKey) return;
@@ -233,10 +251,14 @@ EM_JS(char*, FormReadControl, (int index), {
     return memory;
 });
 
-// A key press on the form, as the keyboard would deliver it.
+// A key press on the form, as the keyboard would deliver it: to the focused control, else to the
+// form.
 EM_JS(void, FormPressKey, (const char* key, int alt), {
     const setup = document.getElementById("setup");
-    if (setup) setup.dispatchEvent(new KeyboardEvent("keydown", {key: UTF8ToString(key), altKey: !!alt, bubbles: true}));
+    if (!setup) return;
+    const focused = document.activeElement;
+    const target = focused && setup.contains(focused) ? focused : setup;
+    target.dispatchEvent(new KeyboardEvent("keydown", {key: UTF8ToString(key), altKey: !!alt, bubbles: true}));
 });
 
 EM_JS(void, FormClose, (), {

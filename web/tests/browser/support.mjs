@@ -79,8 +79,9 @@ async function startXServer() {
 // The browser `kind` ('chromium' or 'firefox'). Chromium: software WebGL 2 (SwiftShader), as on a
 // machine without a GPU, extra flags after. Firefox: Mesa's llvmpipe in a window on its own X
 // server. options.autoplay = false keeps the browser's own autoplay policy (sound only after a
-// user gesture); by default a page may start its sound by itself.
-export async function launchBrowser(kind = 'chromium', extraFlags = [], { autoplay = true } = {}) {
+// user gesture); by default a page may start its sound by itself. options.prefs: more Firefox
+// preferences (e.g. { 'webgl.enable-webgl2': false }); Chromium takes flags instead.
+export async function launchBrowser(kind = 'chromium', extraFlags = [], { autoplay = true, prefs = {} } = {}) {
     const errors = [];
     let browser, xServer = null;
     if (kind === 'chromium') {
@@ -88,7 +89,9 @@ export async function launchBrowser(kind = 'chromium', extraFlags = [], { autopl
             executablePath: chromium,
             headless: true,
             args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                   ...(autoplay ? ['--autoplay-policy=no-user-gesture-required'] : []),
+                   // Headless Chromium lets any page start its sound; a desktop one waits for the
+                   // viewer's gesture.
+                   `--autoplay-policy=${autoplay ? 'no-user-gesture-required' : 'document-user-activation-required'}`,
                    '--window-size=1024,768', ...extraFlags],
             defaultViewport: { width: 1024, height: 768 },
             dumpio: Boolean(process.env.QUEN_BROWSER_LOG), // the browser's own output, for looking into a failure
@@ -105,6 +108,7 @@ export async function launchBrowser(kind = 'chromium', extraFlags = [], { autopl
                 extraPrefsFirefox: {
                     'media.autoplay.default': autoplay ? 0 : 1, // 0 allows sound, 1 blocks it until a gesture
                     'media.autoplay.blocking_policy': 0,
+                    ...prefs,
                 },
                 env: { ...process.env, DISPLAY: xServer.display },
                 dumpio: Boolean(process.env.QUEN_BROWSER_LOG),
