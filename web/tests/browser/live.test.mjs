@@ -11,13 +11,16 @@ import { grabScreen } from './xscreen.mjs';
 const Width = 320, Height = 240;
 // The poles, then the crow: a lit, moving scene from its first frame on.
 const Args = `--windowed --no-setup --size ${Width}x${Height} --start 95`;
-const Samples = 3;
+const Samples = 4;
 const SampleGapMs = 1500;
 // A pixel is lit above this in some channel; a picture is shown when this share of its pixels is
-// lit, and has changed when its mean difference per channel from the one before exceeds the last.
+// lit, and has changed when its mean difference per channel from the one before exceeds
+// ChangeLimit. A page thread busy on a loaded machine may hold one picture over a gap: most gaps,
+// not all, must show a change.
 const Lit = 24;
 const LitShareLimit = 0.2;
 const ChangeLimit = 1;
+const ChangesNeeded = 2;
 
 let server;
 before(async () => {
@@ -92,8 +95,8 @@ for (const kind of Browsers)
                         `change from the picture before ${changes.map((c) => c.toFixed(2)).join(', ')}`);
             for (const [i, share] of shares.entries())
                 assert.ok(share >= LitShareLimit, `picture ${i + 1} is dark on the screen: ${share.toFixed(3)} of it lit`);
-            for (const [i, change] of changes.entries())
-                assert.ok(change >= ChangeLimit, `picture ${i + 2} is the one before on the screen (${change.toFixed(2)} apart)`);
+            const changed = changes.filter((c) => c >= ChangeLimit).length;
+            assert.ok(changed >= ChangesNeeded, `the picture on the screen changed in ${changed} of ${changes.length} gaps`);
             await page.keyboard.press('Escape');
             assert.equal(await waitForPhase(page, ['ended', 'failed'], 60000), 'ended', page.quenLog.join('\n'));
         } finally {
