@@ -21,14 +21,17 @@ const Views = [
 const Fps = 30;
 const Width = 320, Height = 240;
 // Limits, per view: mean absolute difference per channel (0..255), share of pixels more than
-// FarOff apart in some channel, and the average colour's difference per channel. Measured: means
+// FarOff apart in some channel, and the average colour's difference per channel. Measured in Chromium: means
 // 0.14 to 0.22, no pixel far off, averages within 0.08. Views missing pictures (the crow's, the
 // film dust's, the blur shader, when the page could not read compressed entries) were 1.1 to 8.4
 // off on the mean, with up to 5 % of their pixels far off.
 const FarOff = 64;
+// Per browser. Chromium rasterises with SwiftShader. Firefox draws with the native program's own
+// llvmpipe: measured means 0.000 to 0.001 (a few pixels of the poles one step apart), nothing far
+// off; it is held to that closely, so that a difference WebGL brings in shows at once.
 const Limits = {
     chromium: { mean: 1, farShare: 0.002, average: 1 },
-    firefox: { mean: 1, farShare: 0.002, average: 1 },
+    firefox: { mean: 0.05, farShare: 0, average: 0.05 },
 };
 
 let server, dir;
@@ -64,7 +67,7 @@ function blackRows(rgba) {
 }
 
 function compare(page, native) {
-    let sum = 0, far = 0;
+    let sum = 0, far = 0, differing = 0;
     const average = [0, 0, 0];
     for (let i = 0; i < Width * Height; ++i) {
         let worst = 0;
@@ -75,11 +78,13 @@ function compare(page, native) {
             average[c] += page[i * 4 + c] - native[i * 4 + c];
         }
         if (worst > FarOff) ++far;
+        if (worst > 0) ++differing;
     }
     const n = Width * Height;
     return {
         mean: sum / (n * 3),
         farShare: far / n,
+        differingShare: differing / n,
         averageDifference: Math.max(...average.map((a) => Math.abs(a / n))),
         bars: { page: blackRows(page), native: blackRows(native) },
     };
@@ -107,6 +112,7 @@ for (const kind of Browsers)
                 const r = compare(pagePixels, nativePixels);
                 fs.writeFileSync(path.join(dir, `${kind}-${view.name}.rgba`), pagePixels);
                 console.log(`${kind}, ${view.name} (${view.time} s): mean abs difference ${r.mean.toFixed(3)}, ` +
+                            `${(r.differingShare * 100).toFixed(3)} % of pixels differing, ` +
                             `${(r.farShare * 100).toFixed(3)} % of pixels more than ${FarOff} off, ` +
                             `average colour off by ${r.averageDifference.toFixed(3)}, ` +
                             `black rows top/bottom page ${r.bars.page.top}/${r.bars.page.bottom} ` +
