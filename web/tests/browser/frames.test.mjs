@@ -21,13 +21,13 @@ const Views = [
 const Fps = 30;
 const Width = 320, Height = 240;
 // Limits, per view: mean absolute difference per channel (0..255), share of pixels more than
-// FarOff apart in some channel, and the average colour's difference per channel. Measured in Chromium: means
-// 0.14 to 0.22, no pixel far off, averages within 0.08. Views missing pictures (the crow's, the
-// film dust's, the blur shader, when the page could not read compressed entries) were 1.1 to 8.4
-// off on the mean, with up to 5 % of their pixels far off.
+// FarOff apart in some channel, and the average colour's difference per channel. Measured in
+// Chromium: means 0.14 to 0.22, no pixel far off, averages within 0.08. Views missing pictures
+// (the crow's, the film dust's, the blur shader, when the page could not read compressed entries)
+// were 1.1 to 8.4 off on the mean, with up to 5 % of their pixels far off.
 const FarOff = 64;
 // Per browser. Chromium rasterises with SwiftShader. Firefox draws with the native program's own
-// llvmpipe: measured means 0.000 to 0.001 (a few pixels of the poles one step apart), nothing far
+// llvmpipe: measured, 0.01 to 0.05 % of the pixels differ at all (means 0.000 to 0.001), none far
 // off; it is held to that closely, so that a difference WebGL brings in shows at once.
 const Limits = {
     chromium: { mean: 1, farShare: 0.002, average: 1 },
