@@ -10,7 +10,8 @@ import { grabScreen } from './xscreen.mjs';
 
 const Width = 320, Height = 240;
 // The poles, then the crow: a lit, moving scene from its first frame on.
-const Args = `--windowed --no-setup --size ${Width}x${Height} --start 95`;
+const Start = 95;
+const Args = `--windowed --no-setup --size ${Width}x${Height} --start ${Start}`;
 const Samples = 4;
 const SampleGapMs = 1500;
 // A pixel is lit above this in some channel; a picture is shown when this share of its pixels is
@@ -80,9 +81,11 @@ for (const kind of Browsers)
         try {
             const page = await openPage(browser, `${server.url}?trace=1&args=${encodeURIComponent(Args)}`);
             await page.waitForSelector('#canvas', { visible: true, timeout: 120000 });
-            // Live: the trace has its first step once the show plays.
-            await page.waitForFunction(() => (window.quen.readFile('/quen-trace.log') || '').trim().split('\n').length >= 2,
-                                       { timeout: 120000, polling: 200 });
+            // Live: the show has run ahead to its start and reached a step after it (the trace's
+            // lines are part, step, game time in ms, music position).
+            await page.waitForFunction((startMs) => (window.quen.readFile('/quen-trace.log') || '').trim().split('\n')
+                                                        .slice(1).some((l) => Number(l.split(',')[2]) >= startMs),
+                                       { timeout: 120000, polling: 200 }, Start * 1000);
             const pictures = [];
             for (let i = 0; i < Samples; ++i) {
                 if (i) await new Promise((r) => setTimeout(r, SampleGapMs));
