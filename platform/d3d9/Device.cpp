@@ -187,6 +187,9 @@ bool Device::CreateBackBuffer(const D3DPRESENT_PARAMETERS& params) {
         glBindRenderbuffer(GL_RENDERBUFFER, DepthStencil);
         glRenderbufferStorage(GL_RENDERBUFFER, depth.InternalFormat, width, height);
         DepthHasStencil = depth.HasStencil;
+        DepthInternalFormat = depth.InternalFormat;
+        DepthWidth = width;
+        DepthHeight = height;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, PresentFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, BackColour, 0);
@@ -225,19 +228,71 @@ void Device::DestroyBackBuffer() {
     if (BackColour) glDeleteTextures(1, &BackColour);
     if (DepthStencil) glDeleteRenderbuffers(1, &DepthStencil);
     BackColour = DepthStencil = 0;
+    // The stand-in goes with the buffer it stands in for; its contents are no longer wanted.
+    if (TargetDepthStencil) glDeleteRenderbuffers(1, &TargetDepthStencil);
+    TargetDepthStencil = 0;
+    TargetDepthWidth = TargetDepthHeight = 0;
+    TargetDepthAttached = false;
+    if (CopyFramebuffers[0]) glDeleteFramebuffers(2, CopyFramebuffers);
+    CopyFramebuffers[0] = CopyFramebuffers[1] = 0;
 }
 
 void Device::AttachRenderTarget() {
+    ReturnTargetSizedDepthStencil();
     glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, RenderTarget->GlTexture(),
                            static_cast<GLint>(RenderTarget->Level()));
     // The back buffer's depth/stencil stays bound whatever the colour target is, as the
-    // render-target code expects (GL allows attachments of different sizes).
+    // render-target code expects (GL allows attachments of different sizes; where it does not,
+    // a target of another size gets a stand-in of its own size).
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (DepthStencil)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                                  DepthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, DepthStencil);
+    if (!DepthStencil) return;
+    const auto width = static_cast<std::int32_t>(RenderTarget->Desc().Width);
+    const auto height = static_cast<std::int32_t>(RenderTarget->Desc().Height);
+    std::uint32_t depth = DepthStencil;
+    if (AttachmentsOfOneSize() && (width != DepthWidth || height != DepthHeight))
+        depth = TargetSizedDepthStencil(width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                              DepthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                              GL_RENDERBUFFER, depth);
+}
+
+std::uint32_t Device::TargetSizedDepthStencil(std::int32_t width, std::int32_t height) {
+    if (!TargetDepthStencil || TargetDepthWidth != width || TargetDepthHeight != height) {
+        if (!TargetDepthStencil) glGenRenderbuffers(1, &TargetDepthStencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, TargetDepthStencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, DepthInternalFormat, width, height);
+        TargetDepthWidth = width;
+        TargetDepthHeight = height;
+    }
+    CopyDepthStencil(DepthStencil, TargetDepthStencil, std::min(width, DepthWidth),
+                     std::min(height, DepthHeight));
+    TargetDepthAttached = true;
+    return TargetDepthStencil;
+}
+
+void Device::ReturnTargetSizedDepthStencil() {
+    if (!TargetDepthAttached) return;
+    TargetDepthAttached = false;
+    CopyDepthStencil(TargetDepthStencil, DepthStencil, std::min(TargetDepthWidth, DepthWidth),
+                     std::min(TargetDepthHeight, DepthHeight));
+}
+
+// Rows are kept top-down, so the top-left corner is the rows from 0 up in both buffers. A blit
+// copies depth and stencil exactly (same format, same rectangle); only the scissor test applies
+// to it, hence off.
+void Device::CopyDepthStencil(std::uint32_t from, std::uint32_t to, std::int32_t width, std::int32_t height) {
+    if (!CopyFramebuffers[0]) glGenFramebuffers(2, CopyFramebuffers);
+    const GLenum attachment = DepthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, CopyFramebuffers[0]);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, attachment, GL_RENDERBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, CopyFramebuffers[1]);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, to);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height,
+                      GL_DEPTH_BUFFER_BIT | (DepthHasStencil ? GL_STENCIL_BUFFER_BIT : 0), GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
+    if (Draw) Draw->InvalidateAll(); // the scissor test is the pipeline's again
 }
 
 void Device::ResetViewportToTarget() {

@@ -122,6 +122,13 @@ private:
     // Attaches the current render target (and the back buffer's depth/stencil) to the draw
     // framebuffer.
     void AttachRenderTarget();
+    // Where attachments must be of one size (AttachmentsOfOneSize): the depth/stencil buffer a
+    // render target of another size draws with, standing in for the back buffer's top-left corner
+    // (which Direct3D uses for a smaller target). Its contents are copied from that corner when it
+    // is attached and back when it is detached, so both stay one buffer as far as drawing can tell.
+    std::uint32_t TargetSizedDepthStencil(std::int32_t width, std::int32_t height);
+    void ReturnTargetSizedDepthStencil();
+    void CopyDepthStencil(std::uint32_t from, std::uint32_t to, std::int32_t width, std::int32_t height);
     // The viewport and the scissor rectangle become the whole render target.
     void ResetViewportToTarget();
     void PresentToWindow();
@@ -138,6 +145,14 @@ private:
     std::uint32_t BackColour = 0;   // GL texture
     std::uint32_t DepthStencil = 0; // GL renderbuffer, 0 without an automatic depth buffer
     bool DepthHasStencil = false;
+    std::uint32_t DepthInternalFormat = 0;
+    std::int32_t DepthWidth = 0, DepthHeight = 0;
+    // The stand-in depth/stencil of a render target of another size (TargetSizedDepthStencil), its
+    // size, whether it is attached now, and the framebuffers its contents are copied through.
+    std::uint32_t TargetDepthStencil = 0;
+    std::int32_t TargetDepthWidth = 0, TargetDepthHeight = 0;
+    bool TargetDepthAttached = false;
+    std::uint32_t CopyFramebuffers[2] = {0, 0};
     std::uint32_t DrawFramebuffer = 0;
     std::uint32_t PresentFramebuffer = 0;
     std::unique_ptr<Surface> BackBufferSurface;

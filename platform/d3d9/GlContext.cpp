@@ -188,6 +188,11 @@ void GlContext::SwapWindow() {
     if (SdlWindow) SDL_GL_SwapWindow(SdlWindow);
 }
 
+// Desktop GL and OpenGL ES 3.0 take attachments of different sizes (drawing into their common area).
+bool AttachmentsOfOneSize() {
+    return false;
+}
+
 bool HasCurrentGlContext() {
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext()) return true;
     if (!epoxy_has_egl()) return false;

@@ -59,6 +59,11 @@ private:
 // True when any GL context is current on this thread (the device's or one made elsewhere).
 bool HasCurrentGlContext();
 
+// True where a framebuffer is complete only with all its attachments of one size: WebGL 2 keeps
+// that rule of WebGL 1, which desktop GL and OpenGL ES 3.0 dropped. The device then gives a render
+// target of another size than the back buffer a depth/stencil buffer of the target's own size.
+bool AttachmentsOfOneSize();
+
 } // namespace d3d9
 
 namespace d3d9test {

@@ -122,6 +122,12 @@ bool HasCurrentGlContext() {
     return emscripten_webgl_get_current_context() > 0;
 }
 
+// WebGL 2 reports a framebuffer whose attachments differ in size as incomplete
+// (FRAMEBUFFER_INCOMPLETE_DIMENSIONS), and then draws and clears nothing.
+bool AttachmentsOfOneSize() {
+    return true;
+}
+
 } // namespace d3d9
 
 namespace d3d9test {

@@ -122,6 +122,7 @@ export async function launchBrowser(kind = 'chromium', extraFlags = [], { autopl
     }
     browser.quenKind = kind;
     browser.quenErrors = errors;
+    browser.quenDisplay = xServer?.display ?? null; // Firefox's X server, whose screen xscreen.mjs reads
     const close = browser.close.bind(browser);
     browser.close = async () => {
         try {
