@@ -188,6 +188,22 @@ void GlContext::SwapWindow() {
     if (SdlWindow) SDL_GL_SwapWindow(SdlWindow);
 }
 
+// A native context keeps its objects; only a test makes it pretend otherwise.
+ContextState GlContext::State() const {
+    return Simulated;
+}
+
+void GlContext::ObjectsRemade() {
+    if (Simulated == ContextState::Restored) Simulated = ContextState::Live;
+}
+
+void GlContext::SimulateLoss(bool lost) {
+    if (lost)
+        Simulated = ContextState::Lost;
+    else if (Simulated == ContextState::Lost)
+        Simulated = ContextState::Restored;
+}
+
 bool HasCurrentGlContext() {
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext()) return true;
     if (!epoxy_has_egl()) return false;
