@@ -28,7 +28,8 @@ constexpr double GiveUpMs = 8000.0;
 GlContext* Current = nullptr;
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE PageContext = 0;
 ContextState PageState = ContextState::Live;
-double LostAt = 0; // the page's time (ms) when the loss was seen
+double LostAt = 0;           // the page's time (ms) when the loss was seen
+bool HeldUntilShown = false; // remade: the show goes on once the next frame is on the canvas
 
 void SeeLoss() {
     if (PageState == ContextState::Lost) return;
@@ -144,12 +145,18 @@ void GlContext::SetSwapInterval(int interval) {
 }
 
 void GlContext::SwapWindow() {
-    if (SdlWindow) win32::page::FramePresented(SwapInterval < 0 ? 1 : SwapInterval);
+    if (!SdlWindow) return;
+    if (HeldUntilShown) {
+        HeldUntilShown = false;
+        win32::page::HoldShow(false);
+    }
+    win32::page::FramePresented(SwapInterval < 0 ? 1 : SwapInterval);
 }
 
 // The events may come late (the browser sends them after the current task): a context that
 // answers lost is lost from then on.
 ContextState GlContext::State() const {
+    if (Simulated != ContextState::Live) return Simulated;
     if (PageState != ContextState::Lost && PageContext > 0 && emscripten_is_webgl_context_lost(PageContext))
         SeeLoss();
     if (PageState == ContextState::Lost && emscripten_get_now() - LostAt > GiveUpMs) {
@@ -161,15 +168,24 @@ ContextState GlContext::State() const {
     return PageState;
 }
 
-// The show goes on only now: making everything again may take a while on a slow machine.
+// The show goes on only once the first frame after the loss is on the canvas: the objects get
+// their contents and programs as that frame draws, which may take a while on a slow machine,
+// and the music would go on without the picture meanwhile.
 void GlContext::ObjectsRemade() {
+    if (Simulated == ContextState::Restored) Simulated = ContextState::Live;
     if (PageState != ContextState::Restored) return;
     PageState = ContextState::Live;
-    win32::page::HoldShow(false);
+    HeldUntilShown = SdlWindow != nullptr;
+    if (!HeldUntilShown) win32::page::HoldShow(false);
 }
 
-// One page context, which only the browser loses.
-void GlContext::SimulateLoss(bool) {}
+// As natively, for tests; the browser's own loss goes by the events above.
+void GlContext::SimulateLoss(bool lost) {
+    if (lost)
+        Simulated = ContextState::Lost;
+    else if (Simulated == ContextState::Lost)
+        Simulated = ContextState::Restored;
+}
 
 bool HasCurrentGlContext() {
     return emscripten_webgl_get_current_context() > 0;

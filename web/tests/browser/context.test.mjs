@@ -31,9 +31,10 @@ async function waitForStep(page, part, step, timeout) {
 const lead = ([, , gameTime, position]) => gameTime - (position * 1000) / BytesPerSecond;
 
 // Takes the page's context away or gives it back, as the browser would; answers whether it is lost.
+// The extension is kept from the first call: a lost context offers none.
 function setContext(what) {
     const gl = document.querySelector('#canvas').getContext('webgl2');
-    const lose = gl.getExtension('WEBGL_lose_context');
+    const lose = (window.quenLoseContext ??= gl.getExtension('WEBGL_lose_context'));
     if (what === 'lose') lose.loseContext();
     else lose.restoreContext();
     return gl.isContextLost();
