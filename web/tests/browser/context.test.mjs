@@ -1,7 +1,7 @@
 // The browser may take the page's WebGL context away during the show and give it back (a GPU
 // reset; here WEBGL_lose_context). While it is away the show and its music stand still; given
 // back, the device is made again and the show goes on drawing, in step with the music. Never
-// given back, the show ends with a message and "Watch again".
+// given back, the show ends with a message, and "Watch again" shows it anew.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { Browsers, launchBrowser, openPage, servePage, waitForPhase } from './support.mjs';
@@ -108,6 +108,12 @@ for (const kind of Browsers) {
             const message = await page.$eval('#message', (e) => (e.hidden ? '' : e.textContent));
             assert.match(message, /WebGL.*lost.*not restore/);
             assert.equal(await page.$eval('#again', (e) => !e.hidden), true);
+            // Watched again, the show draws on a new context.
+            await page.click('#again');
+            await page.waitForFunction(() => window.quen.runs === 2 && window.quen.phase === 'running',
+                                       { timeout: 60000 });
+            await waitForStep(page, 1, 5, 180000);
+            assert.ok(await drawing(page), 'the canvas did not change in the show watched again');
         } finally {
             await browser.close();
         }
