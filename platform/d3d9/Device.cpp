@@ -134,14 +134,7 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& params) {
     Core->Context = std::move(context);
     Core->Device = this;
     Core->MakeCurrent();
-
-    // Direct3D's rasterisation conventions that GL can be told once.
-    glFrontFace(GL_CCW); // Direct3D's clockwise faces, with rows kept top-down (see Device.h)
-    // Flat shading takes the first vertex. ES takes the last, and the show's only flat-shaded
-    // draws (the shadow volumes' stencil passes) write no colour, so it keeps that.
-    if (!GlIsEs()) gldesktop::ProvokeFirstVertex();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    SetFixedGlState();
 
     glGenFramebuffers(1, &DrawFramebuffer);
     glGenFramebuffers(1, &PresentFramebuffer);
@@ -154,6 +147,16 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& params) {
     ResetViewportToTarget();
     Draw->InvalidateAll();
     return D3D_OK;
+}
+
+void Device::SetFixedGlState() {
+    // Direct3D's rasterisation conventions that GL can be told once.
+    glFrontFace(GL_CCW); // Direct3D's clockwise faces, with rows kept top-down (see Device.h)
+    // Flat shading takes the first vertex. ES takes the last, and the show's only flat-shaded
+    // draws (the shadow volumes' stencil passes) write no colour, so it keeps that.
+    if (!GlIsEs()) gldesktop::ProvokeFirstVertex();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
 }
 
 Device::~Device() {
@@ -308,7 +311,9 @@ void Device::ResetViewportToTarget() {
 // Frame
 
 HRESULT Device::TestCooperativeLevel() {
-    if (!Lost) return D3D_OK;
+    if (!NoticeContextLoss()) return D3D_OK;
+    // Not to be reset before the context is back.
+    if (Core->Context->State() == ContextState::Lost) return D3DERR_DEVICELOST;
     if (LostPolls > 0) {
         --LostPolls;
         return D3DERR_DEVICELOST;
@@ -319,6 +324,41 @@ HRESULT Device::TestCooperativeLevel() {
 void Device::InjectLoss() {
     Lost = true;
     LostPolls = d3d9test::CurrentFaults().LostPollsBeforeNotReset;
+}
+
+void Device::SimulateContextLoss(bool lost) {
+    Core->Context->SimulateLoss(lost);
+}
+
+bool Device::NoticeContextLoss() {
+    if (!Lost && Core && Core->Context->State() != ContextState::Live) {
+        Lost = true;
+        LostPolls = 0;
+    }
+    return Lost;
+}
+
+// The lost context's names are not deleted: they name nothing in the restored one (which would
+// only refuse them). Everything is made as at creation, the resources from their CPU copies; a
+// render target's content is lost, as it is in Direct3D's default pool.
+bool Device::RemakeGlObjects() {
+    Core->MakeCurrent();
+    SetFixedGlState();
+    // The lost context's names are forgotten, not deleted: they belong to no context now.
+    BackColour = DepthStencil = 0;
+    TargetDepthStencil = 0;
+    TargetDepthWidth = TargetDepthHeight = 0;
+    TargetDepthAttached = false;
+    CopyFramebuffers[0] = CopyFramebuffers[1] = 0;
+    glGenFramebuffers(1, &DrawFramebuffer);
+    glGenFramebuffers(1, &PresentFramebuffer);
+    if (!CreateBackBuffer(Params)) return false;
+    Draw->RemakeGlObjects();
+    for (GlObjectOwner* owner : Core->Owners)
+        owner->RemakeGlObjects();
+    AttachRenderTarget();
+    Core->Context->ObjectsRemade();
+    return true;
 }
 
 HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
@@ -353,10 +393,13 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* presentationParameters) {
         --faults.FailReset;
         return D3DERR_DEVICELOST;
     }
+    const ContextState context = Core->Context->State();
+    if (context == ContextState::Lost) return D3DERR_DEVICELOST;
     D3DPRESENT_PARAMETERS params = *presentationParameters;
     HWND window = params.hDeviceWindow ? params.hDeviceWindow : Creation.hFocusWindow;
     if (!CompleteParams(params, window)) return D3DERR_INVALIDCALL;
     Core->MakeCurrent();
+    if (context == ContextState::Restored && !RemakeGlObjects()) return D3DERR_DEVICELOST;
 
     // Unlike Direct3D, every resource and the whole state survive (the engine re-creates
     // nothing after a reset). Only a back buffer of another size or kind is made anew.
@@ -387,7 +430,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
         LossScheduled = false;
         InjectLoss();
     }
-    if (Lost) return D3DERR_DEVICELOST; // a lost device shows nothing
+    if (NoticeContextLoss()) return D3DERR_DEVICELOST; // a lost device shows nothing
     if (platform::GetDrawMode() == platform::DrawMode::Drawless) {
         // Nothing to show or read: the hook only learns that a frame has gone by.
         platform::CallFrameHook(static_cast<int>(Params.BackBufferWidth),
@@ -453,6 +496,7 @@ HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYP
 
 HRESULT Device::BeginScene() {
     if (InScene) return D3DERR_INVALIDCALL;
+    NoticeContextLoss(); // so that the frame draws nothing into a context that has gone
     InScene = true;
     return D3D_OK;
 }
@@ -468,7 +512,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !DepthStencil) return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_STENCIL) && !DepthHasStencil) return D3DERR_INVALIDCALL;
     if (count > 0 && !rects) return D3DERR_INVALIDCALL;
-    if (platform::GetDrawMode() == platform::DrawMode::Drawless) return D3D_OK;
+    if (Lost || platform::GetDrawMode() == platform::DrawMode::Drawless) return D3D_OK;
     Core->MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer);
     GLbitfield mask = 0;

@@ -109,6 +109,7 @@ public:
 
     // For the stand-in's own test controls and readback.
     void InjectLoss();
+    void SimulateContextLoss(bool lost);
     void ScheduleLoss() { LossScheduled = true; }
     std::vector<std::uint8_t> ReadStencil();
     std::vector<std::uint8_t> ReadSurface(Surface* surface);
@@ -134,6 +135,12 @@ private:
     void PresentToWindow();
     void OfferToFrameHook();
     void ClearToTransparentBlack();
+    // The GL state the device sets once, in a new context and in a restored one.
+    void SetFixedGlState();
+    // A context that lost its objects makes the device lost (answers whether it is).
+    bool NoticeContextLoss();
+    // Every GL object of the device and its resources, made again in the restored context.
+    bool RemakeGlObjects();
 
     RefPtr<IDirect3D9> Direct3D;
     D3DCAPS9 Caps;

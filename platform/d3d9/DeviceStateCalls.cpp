@@ -264,13 +264,16 @@ HRESULT Device::GetPixelShaderConstantF(UINT startRegister, float* constantData,
 
 // Drawing goes through the pipeline.
 
+// A lost device draws nothing and says so to no one, as Direct3D's: only Present reports the loss.
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) {
+    if (Lost) return D3D_OK;
     Core->MakeCurrent();
     return Draw->DrawArrays(primitiveType, startVertex, primitiveCount);
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex, UINT, UINT,
                                      UINT startIndex, UINT primitiveCount) {
+    if (Lost) return D3D_OK;
     Core->MakeCurrent();
     return Draw->DrawIndexed(primitiveType, baseVertexIndex, startIndex, primitiveCount);
 }
@@ -278,8 +281,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVer
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
                                 const void* vertexStreamZeroData, UINT vertexStreamZeroStride) {
     Core->MakeCurrent();
-    const HRESULT hr = Draw->DrawArraysFromMemory(primitiveType, primitiveCount, vertexStreamZeroData,
-                                                  vertexStreamZeroStride);
+    const HRESULT hr = Lost ? D3D_OK
+                            : Draw->DrawArraysFromMemory(primitiveType, primitiveCount, vertexStreamZeroData,
+                                                         vertexStreamZeroStride);
     // As documented, the stream source is unset afterwards.
     Stream = nullptr;
     StreamOffset = StreamStride = 0;
@@ -293,9 +297,10 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minV
     Core->MakeCurrent();
     // The indices address the given vertices from the first; those used lie from
     // minVertexIndex on, so everything up to their end is sent.
-    const HRESULT hr =
-        Draw->DrawIndexedFromMemory(primitiveType, minVertexIndex + numVertices, primitiveCount, indexData,
-                                    indexDataFormat, vertexStreamZeroData, vertexStreamZeroStride);
+    const HRESULT hr = Lost ? D3D_OK
+                            : Draw->DrawIndexedFromMemory(primitiveType, minVertexIndex + numVertices,
+                                                          primitiveCount, indexData, indexDataFormat,
+                                                          vertexStreamZeroData, vertexStreamZeroStride);
     // As documented, the stream source and the indices are unset afterwards.
     Stream = nullptr;
     Indices = nullptr;

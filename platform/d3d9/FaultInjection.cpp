@@ -25,6 +25,14 @@ void LoseDevice(IDirect3DDevice9* device) {
     if (device) static_cast<d3d9::Device*>(device)->ScheduleLoss();
 }
 
+void LoseContext(IDirect3DDevice9* device) {
+    if (device) static_cast<d3d9::Device*>(device)->SimulateContextLoss(true);
+}
+
+void RestoreContext(IDirect3DDevice9* device) {
+    if (device) static_cast<d3d9::Device*>(device)->SimulateContextLoss(false);
+}
+
 const std::vector<CreateDeviceCall>& CreateDeviceLog() {
     return Log();
 }

@@ -36,6 +36,12 @@ void ClearFaults();
 
 // The next Present of the device returns D3DERR_DEVICELOST; the device stays lost until Reset.
 void LoseDevice(IDirect3DDevice9* device);
+// The device's GL context loses every object, as a browser takes a page's WebGL context away:
+// the device is lost from its next BeginScene, Present or TestCooperativeLevel and cannot be
+// reset until RestoreContext gives the context back, empty; Reset then makes every GL object
+// again. (The old objects stay in the native context, unused.)
+void LoseContext(IDirect3DDevice9* device);
+void RestoreContext(IDirect3DDevice9* device);
 
 struct CreateDeviceCall {
     DWORD BehaviorFlags = 0;

@@ -188,6 +188,22 @@ void GlContext::SwapWindow() {
     if (SdlWindow) SDL_GL_SwapWindow(SdlWindow);
 }
 
+// A native context keeps its objects; only a test makes it pretend otherwise.
+ContextState GlContext::State() const {
+    return Simulated;
+}
+
+void GlContext::ObjectsRemade() {
+    if (Simulated == ContextState::Restored) Simulated = ContextState::Live;
+}
+
+void GlContext::SimulateLoss(bool lost) {
+    if (lost)
+        Simulated = ContextState::Lost;
+    else if (Simulated == ContextState::Lost)
+        Simulated = ContextState::Restored;
+}
+
 // Desktop GL and OpenGL ES 3.0 take attachments of different sizes (drawing into their common area).
 bool AttachmentsOfOneSize() {
     return false;

@@ -5,8 +5,8 @@
 // What the device needs from a context, and so what another back end (the web page's WebGL 2
 // canvas, web/) provides under the same names: CreateSurfaceless and CreateForWindow, MakeCurrent
 // (which also sets CurrentGlProfile, GlProfile.h), Window, DrawableSize, SetSwapInterval,
-// SwapWindow, KeepForReuse, and HasCurrentGlContext below. The default framebuffer is used only
-// by Present, which copies the device's own framebuffer into it.
+// SwapWindow, KeepForReuse, State and ObjectsRemade, and HasCurrentGlContext below. The default
+// framebuffer is used only by Present, which copies the device's own framebuffer into it.
 //
 // QUEN_GL=es3 (or d3d9test::RequestGlProfile) makes surfaceless contexts OpenGL ES 3.0 instead,
 // the API WebGL 2 offers, so that the native program draws as the web page does.
@@ -21,6 +21,12 @@
 struct SDL_Window;
 
 namespace d3d9 {
+
+// Whether a context still holds what was made in it. A browser may take a page's WebGL context
+// away (Lost: nothing is drawn, and every GL object made in it is gone) and later give it back
+// empty (Restored: it draws again, but none of the old objects exist). Natively a context is
+// always Live; tests simulate the rest (d3d9test::LoseContext).
+enum class ContextState { Live, Lost, Restored };
 
 class GlContext {
 public:
@@ -46,6 +52,13 @@ public:
     // the device's; making a context costs more than reusing one).
     void KeepForReuse() { Reusable = true; }
     GlProfile Profile() const { return ContextProfile; }
+    // Where the context stands (see ContextState). The page's context answers Lost for as long
+    // as the browser keeps it; given up after a while, the program ends with an error.
+    ContextState State() const;
+    // The device has made its GL objects again in the restored context: it is Live once more.
+    void ObjectsRemade();
+    // For tests: the context loses (true) or gets back (false) its objects, as a page's may.
+    void SimulateLoss(bool lost);
 
 private:
     SDL_Window* SdlWindow = nullptr;
@@ -54,6 +67,7 @@ private:
     int SwapInterval = -1;
     bool Reusable = false;
     GlProfile ContextProfile = GlProfile::Desktop33;
+    ContextState Simulated = ContextState::Live;
 };
 
 // True when any GL context is current on this thread (the device's or one made elsewhere).

@@ -3,6 +3,7 @@
 #include "d3d9/Device.h"
 #include "d3d9/DrawMode.h"
 #include "d3d9/FixedFunction.h"
+#include "d3d9/GlContext.h"
 #include "d3d9/GlDesktop.h"
 #include "d3d9/GlProfile.h"
 #include "profile/Zones.h"
@@ -520,6 +521,18 @@ void Pipeline::InvalidateAll() {
     Self->BoundBase = ~std::size_t{0};
     Self->BoundIndices = 0;
 }
+// The lost context's names are dropped, not deleted: they name nothing in the restored one.
+void Pipeline::RemakeGlObjects() {
+    Self->Programs.clear();
+    Self->Current = nullptr;
+    Self->KeyProgram = nullptr;
+    Self->UploadVertices.Used = 0;
+    Self->UploadIndices.Used = 0;
+    Self->Build();
+    Self->SamplerDirty = 0xFFFF;
+    InvalidateAll();
+}
+
 std::size_t Pipeline::CachedPrograms() const {
     return Self->Programs.size();
 }
@@ -598,8 +611,13 @@ Program* Pipeline::Impl::ProgramFor(const FixedFunctionKey& key) {
     std::string log;
     GLuint vs = CompileShader(GL_VERTEX_SHADER, source.Vertex, &log);
     GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, source.Fragment, &log) : 0;
+    // A context lost meanwhile compiles nothing and has no log to give; the device is lost from
+    // its next Present and forgets the programs when reset.
+    const auto report = [&](const char* text) {
+        if (Dev.Core->Context->State() != ContextState::Lost) win32::Log("fixed-function program: %s", text);
+    };
     if (!vs || !fs) {
-        win32::Log("fixed-function program: %s", log.c_str());
+        report(log.c_str());
         if (vs) glDeleteShader(vs);
         return nullptr;
     }
@@ -614,7 +632,7 @@ Program* Pipeline::Impl::ProgramFor(const FixedFunctionKey& key) {
     if (!linked) {
         char buffer[2048] = {};
         glGetProgramInfoLog(p.Name, sizeof buffer, nullptr, buffer);
-        win32::Log("fixed-function program: %s", buffer);
+        report(buffer);
         glDeleteProgram(p.Name);
         p.Name = 0;
         return nullptr;

@@ -41,6 +41,9 @@ public:
     void PixelShaderChanged();
     // After anything that touched GL state behind the pipeline's back (Clear, Present, Reset).
     void InvalidateAll();
+    // In a restored context, which has none of the old objects: programs, vertex array, streams
+    // and samplers are made anew (programs as draws need them).
+    void RemakeGlObjects();
 
     // Draws from the bound stream and index buffer, or from client memory (the …UP calls).
     HRESULT DrawArrays(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount);

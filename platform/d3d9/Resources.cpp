@@ -76,19 +76,8 @@ HRESULT Texture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UIN
     if (levels == 0 || levels > fullChain) levels = fullChain;
 
     auto made = std::make_unique<Texture>(core, *f, usage, pool);
-    glGenTextures(1, &made->Name);
-    glBindTexture(GL_TEXTURE_2D, made->Name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-    // Desktop GL takes some formats as Direct3D lays them out, with a swizzle; OpenGL ES gets
-    // texels rewritten into an order it reads.
-    gldesktop::DesktopTexelLayout desktop{};
-    if (!GlIsEs() && gldesktop::DesktopLayoutOf(format, desktop)) {
-        made->Layout = {desktop.InternalFormat, desktop.PixelFormat, desktop.PixelType,
-                        TexelConversion::None};
-        gldesktop::TextureSwizzle(desktop.Swizzle);
-    }
     made->Levels.resize(levels);
+    made->MakeGlTexture();
     made->StaleLevels = levels;
     UINT w = width, h = height;
     for (UINT i = 0; i < levels; ++i) {
@@ -104,11 +93,38 @@ HRESULT Texture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UIN
 }
 
 Texture::Texture(std::shared_ptr<DeviceCore> core, const TextureFormat& format, DWORD usage, D3DPOOL pool)
-    : Core(std::move(core)), Format(format), Layout(format.Portable), Usage(usage), Pool(pool) {}
+    : Core(std::move(core)), Format(format), Layout(format.Portable), Usage(usage), Pool(pool) {
+    Core->Owners.insert(this);
+}
 
 Texture::~Texture() {
+    Core->Owners.erase(this);
     Core->MakeCurrent();
     if (Name) glDeleteTextures(1, &Name);
+}
+
+void Texture::MakeGlTexture() {
+    glGenTextures(1, &Name);
+    glBindTexture(GL_TEXTURE_2D, Name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(Levels.size() - 1));
+    // Desktop GL takes some formats as Direct3D lays them out, with a swizzle; OpenGL ES gets
+    // texels rewritten into an order it reads.
+    gldesktop::DesktopTexelLayout desktop{};
+    if (!GlIsEs() && gldesktop::DesktopLayoutOf(Format.Format, desktop)) {
+        Layout = {desktop.InternalFormat, desktop.PixelFormat, desktop.PixelType, TexelConversion::None};
+        gldesktop::TextureSwizzle(desktop.Swizzle);
+    }
+}
+
+// The old name is not deleted: it belonged to the lost context. The levels take their CPU copies
+// (or transparent black) into GL as they are first needed, as after creation.
+void Texture::RemakeGlObjects() {
+    Name = 0;
+    MakeGlTexture();
+    for (Level& level : Levels)
+        level.HasStorage = false;
+    StaleLevels = static_cast<UINT>(Levels.size());
 }
 
 HRESULT Texture::GetDevice(IDirect3DDevice9** device) {
@@ -308,14 +324,22 @@ private:
 BufferStorage::BufferStorage(std::shared_ptr<DeviceCore> core, UINT size, bool indices)
     : Core(std::move(core)), Data(size, 0), SerialNumber(NewBufferSerial()), Indices(indices) {
     Core->MakeCurrent();
-    glGenBuffers(1, &Name);
-    const UploadBinding binding(Name, Indices);
-    glBufferData(binding.Target(), size, Data.data(), GL_STATIC_DRAW);
+    RemakeGlObjects();
+    Core->Owners.insert(this);
 }
 
 BufferStorage::~BufferStorage() {
+    Core->Owners.erase(this);
     Core->MakeCurrent();
     glDeleteBuffers(1, &Name);
+}
+
+// Also the first making. A remade buffer takes the whole CPU copy; an old name belonged to the
+// lost context and is not deleted.
+void BufferStorage::RemakeGlObjects() {
+    glGenBuffers(1, &Name);
+    const UploadBinding binding(Name, Indices);
+    glBufferData(binding.Target(), static_cast<GLsizeiptr>(Data.size()), Data.data(), GL_STATIC_DRAW);
 }
 
 HRESULT BufferStorage::Lock(UINT offset, UINT size, void** data, DWORD flags) {

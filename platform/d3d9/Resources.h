@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace d3d9 {
@@ -18,11 +19,22 @@ namespace d3d9 {
 class GlContext;
 class Texture;
 
-// What resources share with their device: the GL context (kept alive by every resource) and
-// the device itself for GetDevice, cleared when the device ends.
+// What has GL objects of its own, to be made again when the device is reset after its context
+// lost every object (ContextState, GlContext.h): from the CPU copy it keeps.
+class GlObjectOwner {
+public:
+    virtual void RemakeGlObjects() = 0;
+
+protected:
+    ~GlObjectOwner() = default;
+};
+
+// What resources share with their device: the GL context (kept alive by every resource), the
+// device itself for GetDevice, cleared when the device ends, and every resource alive.
 struct DeviceCore {
     std::shared_ptr<GlContext> Context;
     IDirect3DDevice9* Device = nullptr;
+    std::unordered_set<GlObjectOwner*> Owners;
     void MakeCurrent() const;
 };
 
@@ -61,7 +73,7 @@ private:
     std::uint32_t BackBufferTexture = 0;
 };
 
-class Texture final : public RefCounted<IDirect3DTexture9> {
+class Texture final : public RefCounted<IDirect3DTexture9>, public GlObjectOwner {
 public:
     static HRESULT Create(const std::shared_ptr<DeviceCore>& core, UINT width, UINT height, UINT levels,
                           DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
@@ -102,6 +114,8 @@ public:
     // A level of a 4-byte format takes these texels (Width × Height, in the format's layout) as
     // its content, as a lock writing all of it would, without copying them; texels is left empty.
     HRESULT AdoptLevel(UINT level, std::vector<std::uint32_t>& texels);
+    // A new GL texture, whose levels get their storage again as they are first needed.
+    void RemakeGlObjects() override;
 
 private:
     struct Level {
@@ -120,6 +134,8 @@ private:
     };
 
     D3DSURFACE_DESC DescOf(const Level& level) const;
+    // The GL texture, with no level's storage yet; bound on the active unit.
+    void MakeGlTexture();
     void Upload(UINT level, const std::uint8_t* pixels);
     void MakeLowerLevels();
     void MakeContent();
@@ -140,7 +156,7 @@ private:
 std::uint64_t NewBufferSerial();
 
 // The storage shared by vertex and index buffers: a CPU copy, uploaded on Unlock.
-class BufferStorage {
+class BufferStorage final : public GlObjectOwner {
 public:
     // Index buffers say so: WebGL binds a buffer as indices only if it never held anything else.
     BufferStorage(std::shared_ptr<DeviceCore> core, UINT size, bool indices);
@@ -154,6 +170,7 @@ public:
     UINT Size() const { return static_cast<UINT>(Data.size()); }
     // Unique over the program's life, unlike GL names, which are reused.
     std::uint64_t Serial() const { return SerialNumber; }
+    void RemakeGlObjects() override;
 
 private:
     std::shared_ptr<DeviceCore> Core;

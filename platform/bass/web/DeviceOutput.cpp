@@ -1,6 +1,7 @@
 #include "bass/DeviceOutput.h"
 
 #include "bass/Feeder.h"
+#include "win32/web/Canvas.h"
 
 #include <emscripten.h>
 
@@ -87,7 +88,19 @@ EM_JS(void, quen_audio_silence, (void), {
     audio.output.connect(audio.context.destination);
 });
 
+// The show held (the canvas lost its drawing context): the context's clock stops, and with it
+// what is playing and what is scheduled; resumed, the sound goes on from the same sample.
+EM_JS(void, quen_audio_hold, (int held), {
+    const audio = globalThis.QuenAudio;
+    if (!audio) return;
+    (held ? audio.context.suspend() : audio.context.resume()).catch(() => {});
+});
+
 // clang-format on
+
+void HoldSound(bool held) {
+    quen_audio_hold(held ? 1 : 0);
+}
 
 // Frames a block holds: about 93 ms at 44.1 kHz.
 constexpr std::size_t BlockFrames = 4096;
@@ -113,6 +126,7 @@ DeviceOutput::~DeviceOutput() {
 
 bool DeviceOutput::Open() {
     Opened = quen_audio_open(static_cast<int>(Mixer_.OutputRate())) != 0;
+    if (Opened) win32::page::WhenShowHeld(HoldSound);
     return Opened;
 }
 

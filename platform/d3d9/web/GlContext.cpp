@@ -15,12 +15,39 @@
 #include <emscripten/html5_webgl.h>
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace d3d9 {
 namespace {
 
+// How long a lost context may stay lost before the show gives up: a GPU reset or a browser
+// freeing contexts gives it back within a second or two.
+constexpr double GiveUpMs = 8000.0;
+
 GlContext* Current = nullptr;
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE PageContext = 0;
+ContextState PageState = ContextState::Live;
+double LostAt = 0;           // the page's time (ms) when the loss was seen
+bool HeldUntilShown = false; // remade: the show goes on once the next frame is on the canvas
+
+void SeeLoss() {
+    if (PageState == ContextState::Lost) return;
+    PageState = ContextState::Lost;
+    LostAt = emscripten_get_now();
+    win32::page::HoldShow(true);
+}
+
+// Taking the default action away (true: preventDefault) is what lets the browser restore it.
+EM_BOOL OnContextLost(int, const void*, void*) {
+    SeeLoss();
+    return EM_TRUE;
+}
+
+EM_BOOL OnContextRestored(int, const void*, void*) {
+    if (PageState == ContextState::Lost) PageState = ContextState::Restored;
+    return EM_FALSE;
+}
 
 // A canvas keeps the context it was first given, with the state and objects an earlier run of
 // the program on the same page left in it. Such a canvas is replaced by a fresh copy of itself
@@ -61,6 +88,9 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE PageGlContext(std::string& error) {
         return 0;
     }
     PageContext = context;
+    PageState = ContextState::Live;
+    emscripten_set_webglcontextlost_callback(selector, nullptr, EM_FALSE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(selector, nullptr, EM_FALSE, OnContextRestored);
     return PageContext;
 }
 
@@ -115,7 +145,46 @@ void GlContext::SetSwapInterval(int interval) {
 }
 
 void GlContext::SwapWindow() {
-    if (SdlWindow) win32::page::FramePresented(SwapInterval < 0 ? 1 : SwapInterval);
+    if (!SdlWindow) return;
+    if (HeldUntilShown) {
+        HeldUntilShown = false;
+        win32::page::HoldShow(false);
+    }
+    win32::page::FramePresented(SwapInterval < 0 ? 1 : SwapInterval);
+}
+
+// The events may come late (the browser sends them after the current task): a context that
+// answers lost is lost from then on.
+ContextState GlContext::State() const {
+    if (Simulated != ContextState::Live) return Simulated;
+    if (PageState != ContextState::Lost && PageContext > 0 && emscripten_is_webgl_context_lost(PageContext))
+        SeeLoss();
+    if (PageState == ContextState::Lost && emscripten_get_now() - LostAt > GiveUpMs) {
+        win32::page::HoldShow(false);
+        throw std::runtime_error(
+            "WebGL: the browser lost the show's drawing context and did not restore it within " +
+            std::to_string(static_cast<int>(GiveUpMs / 1000)) + " seconds");
+    }
+    return PageState;
+}
+
+// The show goes on only once the first frame after the loss is on the canvas: the objects get
+// their contents and programs as that frame draws, which may take a while on a slow machine,
+// and the music would go on without the picture meanwhile.
+void GlContext::ObjectsRemade() {
+    if (Simulated == ContextState::Restored) Simulated = ContextState::Live;
+    if (PageState != ContextState::Restored) return;
+    PageState = ContextState::Live;
+    HeldUntilShown = SdlWindow != nullptr;
+    if (!HeldUntilShown) win32::page::HoldShow(false);
+}
+
+// As natively, for tests; the browser's own loss goes by the events above.
+void GlContext::SimulateLoss(bool lost) {
+    if (lost)
+        Simulated = ContextState::Lost;
+    else if (Simulated == ContextState::Lost)
+        Simulated = ContextState::Restored;
 }
 
 bool HasCurrentGlContext() {

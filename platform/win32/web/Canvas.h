@@ -19,4 +19,14 @@ SDL_Window* Canvas();
 // frame mode only every few frames, so the page stays responsive without slowing the frames.
 void FramePresented(int swapInterval);
 
+// The show held still, while the canvas has lost its drawing context (Direct3D's lost device):
+// the page's clock stops (timeGetTime does not advance; Clock.cpp) and every listener is told,
+// so that the sound pauses too; released, picture and music go on together from where they
+// stood. Holding twice or releasing twice changes nothing.
+void HoldShow(bool held);
+bool ShowHeld();
+// Called with true when the show is held and with false when it goes on; a listener added
+// twice is kept once.
+void WhenShowHeld(void (*listener)(bool held));
+
 } // namespace win32::page

@@ -1,6 +1,7 @@
 // The frame services: creation, clear, present with the frame hook, back buffer description,
 // reset, reference counting.
 #include "TestDevice.h"
+#include "d3d9/Resources.h"
 
 using namespace d3d9testing;
 
@@ -98,6 +99,57 @@ TEST_F(DeviceFrame, InjectedLossRecoversThroughReset) {
     EXPECT_EQ(Device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(Device->Reset(&Params), D3D_OK);
     EXPECT_EQ(Device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+// A context that loses its objects (a page's WebGL context): the device draws nothing, stays
+// lost until the context is back, and Reset makes every object again from what the resources
+// keep, so that the same draw gives the same picture from new GL objects.
+TEST_F(DeviceFrame, LostContextIsRemadeOnResetFromTheResourcesCopies) {
+    const auto texture = MakeTexture(Device.Get(), 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    RefPtr<IDirect3DVertexBuffer9> vertices;
+    const auto rect = RhwTexRect(0, 0, kSize, kSize);
+    ASSERT_EQ(Device->CreateVertexBuffer(sizeof rect, 0, kRhwTexFvf, D3DPOOL_MANAGED,
+                                         vertices.ReleaseAndGetAddressOf(), nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vertices->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, rect.data(), sizeof rect);
+    ASSERT_EQ(vertices->Unlock(), D3D_OK);
+    Device->SetTexture(0, texture.Get());
+    Device->SetStreamSource(0, vertices.Get(), 0, sizeof(RhwTex));
+    Device->SetFVF(kRhwTexFvf);
+    const auto drawFrame = [&] {
+        EXPECT_EQ(Device->BeginScene(), D3D_OK);
+        EXPECT_EQ(Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        EXPECT_EQ(Device->EndScene(), D3D_OK);
+    };
+    drawFrame();
+    const Frame before = ReadBackBuffer();
+    ASSERT_EQ(before.At(5, 5), (Rgba{255, 0, 0, 255}));
+    ASSERT_EQ(before.At(60, 60), (Rgba{255, 255, 255, 255}));
+    const std::uint32_t textureName = static_cast<d3d9::Texture*>(texture.Get())->GlName();
+    const std::uint32_t bufferName = static_cast<d3d9::VertexBuffer*>(vertices.Get())->GlName();
+
+    d3d9test::LoseContext(Device.Get());
+    ASSERT_EQ(Device->BeginScene(), D3D_OK);
+    EXPECT_EQ(Device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 9), 1.0f, 0), D3D_OK);
+    EXPECT_EQ(Device->EndScene(), D3D_OK);
+    EXPECT_EQ(ReadBackBuffer().At(5, 5), (Rgba{255, 0, 0, 255})); // nothing reached the lost context
+    EXPECT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(Device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(Device->Reset(&Params), D3DERR_DEVICELOST); // not while the context is away
+    EXPECT_EQ(Device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+
+    d3d9test::RestoreContext(Device.Get());
+    EXPECT_EQ(Device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    ASSERT_EQ(Device->Reset(&Params), D3D_OK);
+    EXPECT_EQ(Device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_NE(static_cast<d3d9::Texture*>(texture.Get())->GlName(), textureName);
+    EXPECT_NE(static_cast<d3d9::VertexBuffer*>(vertices.Get())->GlName(), bufferName);
+    EXPECT_EQ(ReadBackBuffer().At(5, 5), (Rgba{0, 0, 0, 0})); // a new back buffer
+    drawFrame();
+    EXPECT_EQ(ReadBackBuffer().Pixels, before.Pixels);
     EXPECT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
