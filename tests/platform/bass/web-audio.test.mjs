@@ -13,7 +13,7 @@ const probe = process.env.QUEN_BASS_WEB_PROBE;
 const bridge = process.env.QUEN_BRIDGE;
 const music = process.env.QUEN_MUSIC;
 
-const page = `<!doctype html><meta charset="utf-8"><script src="quenmere-bridge.js"></script>
+const page = `<!doctype html><meta charset="utf-8"><link rel="icon" href="data:,"><script src="quenmere-bridge.js"></script>
 <script src="bass_web_probe.js"></script><script>
 window.lines = [];
 (async () => {
