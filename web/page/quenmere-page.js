@@ -11,7 +11,8 @@
 //   phase: "checking" | "unsupported" | "loading" | "running" | "ended" | "failed"
 //   exitCode, log (the program's output lines), captured {frameIndex: {width, height, pixels}},
 //   frameTimes (performance.now() as each captured frame reached the page),
-//   readFile(path) (text of a file the program wrote, e.g. a --trace or --dump-scene file).
+//   readFile(path) (text of a file the program wrote, e.g. a --trace or --dump-scene file),
+//   mouse {x, y} (set by the program: the client position of the last mouse event the show got).
 "use strict";
 
 (() => {

@@ -2,13 +2,17 @@
 // messages the native SDL translation gives: keys as the same virtual keys and key messages
 // (WM_CHAR comes from TranslateMessage), the mouse on the canvas, focus as WM_ACTIVATEAPP and a
 // hidden page as the minimise command. Escape reaches the window procedure as WM_KEYDOWN
-// VK_ESCAPE; where the browser takes Escape to leave full screen instead, leaving full screen
-// is delivered as that key.
+// VK_ESCAPE. In full screen the browser takes Escape's key press to leave full screen and the
+// page sees only the key's release: a release of Escape whose press the page did not see is
+// delivered as the whole key. Leaving full screen any other way (a tab switch, the browser's
+// own key, the window manager) is no key: the show plays on in the page's window.
 //
 // The program's frame loop is its own (PeekMessage, render, Present), so it lets the browser run
 // here: after each frame shown on the canvas (FramePresented), and when a look at the empty queue
 // follows no such pause (a loop that draws nothing, a minimised show). The program is suspended
-// meanwhile (Asyncify), and the browser's events arrive in the queue.
+// meanwhile (Asyncify), and the browser's events arrive in the queue. A frame shown waits for the
+// browser's next animation frame even without vertical sync: the browser shows no more frames
+// than that, and drawing others would only take time from the frames that are shown.
 #include "win32/Platform.h"
 #include "win32/Win32Internal.h"
 #include "win32/web/Canvas.h"
@@ -17,6 +21,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -31,7 +36,7 @@ constexpr int VirtualFramesPerPause = 4;
 bool FrameSinceLastLook = false; // a frame was presented (and the browser let run) since
                                  // the queue was last found empty
 int FramesSincePause = 0;
-bool CanvasFullScreen = false;
+bool EscapeDown = false; // the page saw Escape's press and not yet its release
 
 // clang-format off
 EM_ASYNC_JS(void, PageWaitForAnimationFrame, (int timeoutMs), {
@@ -149,6 +154,13 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* e, void*) {
     const bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
     const bool alt = e->altKey && vk != VK_MENU;
     const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    if (vk == VK_ESCAPE) {
+        // The browser kept the press to leave full screen: the key was pressed all the same.
+        if (!down && !EscapeDown)
+            win32::PostSystemMessage(w->handle, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, VK_ESCAPE,
+                                     KeyLParam(scanCode, true, false));
+        EscapeDown = down;
+    }
     win32::PostSystemMessage(w->handle, message, static_cast<WPARAM>(vk),
                              KeyLParam(scanCode, down, e->repeat));
     // The show's keys do not scroll the page; the browser keeps its own shortcuts.
@@ -166,17 +178,36 @@ WPARAM MouseKeyFlags(const EmscriptenMouseEvent& e) {
     return flags;
 }
 
-// The mouse's place in the client area: the canvas may be shown at another size than the
-// window's client size (scaled to the page's window).
+// clang-format off
+// The page's state learns each client position the show is given (window.quen.mouse), for a
+// viewer's console and the page's tests: the show itself draws no pointer.
+EM_JS(void, PageNoteMousePosition, (int x, int y), {
+    if (globalThis.quen && typeof globalThis.quen === 'object') globalThis.quen.mouse = {x : x, y : y};
+});
+// clang-format on
+
+// The mouse's place in the client area. The page shows the canvas's picture scaled to the
+// element's box and kept in shape (object-fit: contain), centred between bars: the picture's
+// shown size is the drawing buffer's scaled by the smaller of the two ratios, and the client
+// area (the back buffer, which may be of another size than the drawing buffer in full screen)
+// spans that picture. Places on the bars are the picture's nearest edge.
 LPARAM ClientPosition(const win32::Window& w, const EmscriptenMouseEvent& e) {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(w.sdl->Selector, &cssWidth, &cssHeight);
+    int bufferWidth = 0, bufferHeight = 0;
+    emscripten_get_canvas_element_size(w.sdl->Selector, &bufferWidth, &bufferHeight);
     double x = static_cast<double>(e.targetX), y = static_cast<double>(e.targetY);
-    if (cssWidth > 0 && cssHeight > 0) {
-        x *= w.clientWidth / cssWidth;
-        y *= w.clientHeight / cssHeight;
+    if (cssWidth > 0 && cssHeight > 0 && bufferWidth > 0 && bufferHeight > 0) {
+        const double scale = std::min(cssWidth / bufferWidth, cssHeight / bufferHeight);
+        const double shownWidth = bufferWidth * scale, shownHeight = bufferHeight * scale;
+        x = (x - (cssWidth - shownWidth) / 2) * w.clientWidth / shownWidth;
+        y = (y - (cssHeight - shownHeight) / 2) * w.clientHeight / shownHeight;
+        x = std::clamp(x, 0.0, std::max(0.0, w.clientWidth - 1.0));
+        y = std::clamp(y, 0.0, std::max(0.0, w.clientHeight - 1.0));
     }
-    return MAKELPARAM(static_cast<WORD>(static_cast<int>(x)), static_cast<WORD>(static_cast<int>(y)));
+    const int clientX = static_cast<int>(x), clientY = static_cast<int>(y);
+    PageNoteMousePosition(clientX, clientY);
+    return MAKELPARAM(static_cast<WORD>(clientX), static_cast<WORD>(clientY));
 }
 
 EM_BOOL OnMouse(int eventType, const EmscriptenMouseEvent* e, void*) {
@@ -233,17 +264,6 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     return EM_FALSE;
 }
 
-EM_BOOL OnFullScreenChange(int, const EmscriptenFullscreenChangeEvent* e, void*) {
-    win32::Window* w = CanvasWindow();
-    const bool wasFullScreen = CanvasFullScreen;
-    CanvasFullScreen = e->isFullscreen && w && std::strcmp(e->id, "canvas") == 0;
-    if (w && wasFullScreen && !e->isFullscreen) {
-        win32::PostSystemMessage(w->handle, WM_KEYDOWN, VK_ESCAPE, KeyLParam(41, true, false));
-        win32::PostSystemMessage(w->handle, WM_KEYUP, VK_ESCAPE, KeyLParam(41, false, false));
-    }
-    return EM_FALSE;
-}
-
 } // namespace
 
 namespace win32 {
@@ -267,13 +287,11 @@ void WatchCanvasEvents(bool on) {
     emscripten_set_focus_callback(window, nullptr, EM_FALSE, on ? OnFocus : nullptr);
     emscripten_set_blur_callback(window, nullptr, EM_FALSE, on ? OnFocus : nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on ? OnVisibility : nullptr);
-    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
-                                             on ? OnFullScreenChange : nullptr);
-    CanvasFullScreen = false;
+    EscapeDown = false;
 }
 
-void FramePresented(int swapInterval) {
-    LetPageRun(swapInterval != 0);
+void FramePresented(int) {
+    LetPageRun(true);
     FrameSinceLastLook = true;
 }
 

@@ -1,0 +1,134 @@
+// The show in full screen and beside other tabs, as a viewer meets it, in each browser: the
+// form's Run takes the canvas full screen; the mouse reaches the show through the bars around the
+// scaled picture; the sound is scheduled far enough ahead to ride out a stalled page; leaving full
+// screen without Escape (here document.exitFullscreen, as a tab switch or the browser's own key
+// do) keeps the show playing in the window; a hidden tab holds the music and the show together
+// and both go on together; Escape in full screen ends the show.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { Browsers, launchBrowser, openPage, servePage, waitForPhase } from './support.mjs';
+
+let server;
+before(async () => {
+    server = await servePage();
+});
+after(() => server?.close());
+
+// The trace's lines after its header: part, step, game time (ms), music position (bytes).
+async function traceOf(page) {
+    const text = (await page.evaluate(() => window.quen.readFile('/quen-trace.log'))) || '';
+    return text.trim().split('\n').slice(1).filter(Boolean).map((l) => l.split(',').map(Number));
+}
+
+const inFullScreen = (page) => page.evaluate(() => document.fullscreenElement?.id === 'canvas');
+
+// Where the show's client area puts a place of the picture: the picture (the drawing buffer,
+// whose size the client area has in full screen) is scaled into the canvas's box keeping its
+// shape, centred between bars.
+async function pagePointOf(page, fx, fy) {
+    return page.evaluate((fx, fy) => {
+        const canvas = document.querySelector('#canvas');
+        const box = canvas.getBoundingClientRect();
+        const scale = Math.min(box.width / canvas.width, box.height / canvas.height);
+        const barX = (box.width - canvas.width * scale) / 2, barY = (box.height - canvas.height * scale) / 2;
+        const client = { x: Math.floor(canvas.width * fx), y: Math.floor(canvas.height * fy) };
+        return { client, bars: { x: barX, y: barY },
+                 x: box.left + barX + (client.x + 0.5) * scale, y: box.top + barY + (client.y + 0.5) * scale };
+    }, fx, fy);
+}
+
+for (const kind of Browsers) {
+    test(`${kind}: full screen ends with Escape only; a hidden tab holds music and show together`, { timeout: 300000 }, async () => {
+        const browser = await launchBrowser(kind);
+        try {
+            const page = await openPage(browser, `${server.url}?trace=1`);
+            await page.waitForSelector('#setup [data-kind]', { visible: true, timeout: 120000 });
+            const fullscreen = await page.$('#setup [data-kind="checkbox"][data-caption="fullscreen"] [data-part="box"]');
+            if (!(await fullscreen.evaluate((e) => e.checked))) await fullscreen.click();
+            await page.click('#setup [data-result="ok"]');
+            await page.waitForSelector('#canvas', { visible: true, timeout: 60000 });
+            await page.waitForFunction(() => document.fullscreenElement?.id === 'canvas', { timeout: 30000 });
+            await page.waitForFunction(() => window.quen.readFile('/quen-trace.log'), { timeout: 60000 });
+
+            // The mouse through the letterbox: a place of the picture is that place of the client area.
+            const points = [[0.25, 0.25], [0.8, 0.6]];
+            let bars = null;
+            for (const [fx, fy] of points) {
+                const point = await pagePointOf(page, fx, fy);
+                bars = point.bars;
+                await page.mouse.move(point.x, point.y);
+                await page.waitForFunction((x, y) => window.quen.mouse && Math.abs(window.quen.mouse.x - x) <= 1 &&
+                                             Math.abs(window.quen.mouse.y - y) <= 1,
+                                           { timeout: 10000 }, point.client.x, point.client.y)
+                    .catch(async () => assert.fail(`at ${JSON.stringify(point)} the show got ${JSON.stringify(
+                        await page.evaluate(() => window.quen.mouse))}`));
+            }
+            assert.ok(bars.x > 4 || bars.y > 4, `the picture fills the screen, no bars to map through: ${JSON.stringify(bars)}`);
+
+            // The sound is scheduled past a stall of the page of a second: the audio thread plays
+            // it while the page's thread is busy.
+            for (let sample = 0; sample < 3; ++sample) {
+                const ahead = await page.evaluate(() => {
+                    const audio = globalThis.QuenAudio;
+                    let end = 0;
+                    for (const source of audio.sources) end = Math.max(end, source.quenEnd);
+                    const now = audio.context.currentTime;
+                    const stalled = performance.now();
+                    while (performance.now() - stalled < 1000) {}
+                    return end - now;
+                });
+                assert.ok(ahead >= 1.0, `only ${ahead.toFixed(3)} s of sound scheduled ahead`);
+                await new Promise((r) => setTimeout(r, 300));
+            }
+
+            // Leaving full screen without Escape: the show plays on in the window.
+            await page.evaluate(() => document.exitFullscreen());
+            await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
+            const audioTime = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
+            await new Promise((r) => setTimeout(r, 1500));
+            assert.equal(await page.evaluate(() => window.quen.phase), 'running', page.quenLog.join('\n'));
+            assert.equal(await page.$eval('#canvas', (e) => e.hidden), false);
+            assert.ok(await page.evaluate((t) => globalThis.QuenAudio.context.currentTime > t + 0.5, audioTime),
+                      'the music stopped when the show left full screen');
+
+            // A hidden tab: the music stands still, and so does the show's clock, until the tab
+            // shows again; step 2 then begins at its cue with the show's time as far past step 1's
+            // as the music's is.
+            const other = await browser.newPage();
+            await other.bringToFront();
+            await page.waitForFunction(() => document.hidden, { timeout: 10000 });
+            const held = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
+            await new Promise((r) => setTimeout(r, 2500));
+            const stillHeld = await page.evaluate(() => ({ time: globalThis.QuenAudio.context.currentTime,
+                                                           state: globalThis.QuenAudio.context.state }));
+            assert.ok(stillHeld.time - held < 0.1, `the music played on in a hidden tab: ${JSON.stringify({ held, stillHeld })}`);
+            await page.bringToFront();
+            await other.close();
+            await page.waitForFunction(() => !document.hidden && globalThis.QuenAudio.context.state === 'running',
+                                       { timeout: 10000 });
+            await page.waitForFunction(
+                () => (window.quen.readFile('/quen-trace.log') || '').trim().split('\n').length >= 3,
+                { timeout: 120000, polling: 250 });
+            const trace = await traceOf(page);
+            const [, , time1, music1] = trace[0];
+            const [part2, step2, time2, music2] = trace[1];
+            assert.deepEqual([part2, step2], [1, 2], JSON.stringify(trace));
+            const drift = (time2 - time1) - (music2 - music1) / 176.4;
+            assert.ok(Math.abs(drift) < 400, `the show's time and the music's parted by ${drift.toFixed(0)} ms: ${JSON.stringify(trace)}`);
+
+            // Escape in full screen ends the show (the browser may keep the key's press to leave
+            // full screen: the page then sees only its release).
+            await page.evaluate(() => {
+                const canvas = document.querySelector('#canvas');
+                canvas.addEventListener('click', () => canvas.requestFullscreen(), { once: true });
+            });
+            await page.click('#canvas');
+            await page.waitForFunction(() => document.fullscreenElement?.id === 'canvas', { timeout: 10000 });
+            await page.keyboard.press('Escape');
+            assert.equal(await waitForPhase(page, ['ended', 'failed'], 30000), 'ended', page.quenLog.join('\n'));
+            assert.equal(await inFullScreen(page), false);
+        } finally {
+            await browser.close();
+        }
+    });
+}
