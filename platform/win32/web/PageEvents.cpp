@@ -2,10 +2,18 @@
 // messages the native SDL translation gives: keys as the same virtual keys and key messages
 // (WM_CHAR comes from TranslateMessage), the mouse on the canvas, focus as WM_ACTIVATEAPP and a
 // hidden page as the minimise command. Escape reaches the window procedure as WM_KEYDOWN
-// VK_ESCAPE. In full screen the browser takes Escape's key press to leave full screen and the
-// page sees only the key's release: a release of Escape whose press the page did not see is
-// delivered as the whole key. Leaving full screen any other way (a tab switch, the browser's
-// own key, the window manager) is no key: the show plays on in the page's window.
+// VK_ESCAPE.
+//
+// In full screen a browser takes Escape to leave full screen, and the page sees neither its
+// press nor its release. Where the browser lets a page keep Escape (the Keyboard Lock API,
+// Chromium; Canvas.cpp asks for it on entering full screen), Escape arrives as a key and a short
+// press leaves full screen no more; leaving full screen is then never Escape (the browser's
+// full-screen key, a tab switch, the window manager, a long press of Escape) and the show plays
+// on in the page's window. Where it does not (Firefox), leaving full screen is taken as Escape
+// unless something else explains it within a moment: the page hidden (a tab switch), its window
+// without focus (the window manager, another window), or a release of F11 (the browser's
+// full-screen key, whose press the browser keeps). A script's document.exitFullscreen() looks
+// like Escape there; the page's own leaving comes after the show has ended.
 //
 // The program's frame loop is its own (PeekMessage, render, Present), so it lets the browser run
 // here: after each frame shown on the canvas (FramePresented), and when a look at the empty queue
@@ -36,7 +44,14 @@ constexpr int VirtualFramesPerPause = 4;
 bool FrameSinceLastLook = false; // a frame was presented (and the browser let run) since
                                  // the queue was last found empty
 int FramesSincePause = 0;
-bool EscapeDown = false; // the page saw Escape's press and not yet its release
+// The canvas left full screen at this page time (ms) and the browser kept Escape: whether that
+// was Escape is decided a moment later (ExplainedLeaving); negative when nothing is pending.
+double LeftFullScreenAt = -1;
+bool FullScreenKeyReleased = false; // F11 was released since the canvas left full screen
+bool CanvasFullScreen = false;
+// How long a leaving of full screen waits for what may explain it (a release of F11 comes when
+// the viewer lets go of the key; hidden and blur come at once).
+constexpr double LeavingExplainedWithinMs = 500;
 
 // clang-format off
 EM_ASYNC_JS(void, PageWaitForAnimationFrame, (int timeoutMs), {
@@ -46,6 +61,11 @@ EM_ASYNC_JS(void, PageWaitForAnimationFrame, (int timeoutMs), {
         timer = setTimeout(() => { cancelAnimationFrame(frame); resolve(); }, timeoutMs);
     });
 });
+
+// Escape is delivered to the page in full screen (the keyboard lock Canvas.cpp takes).
+EM_JS(int, PageKeepsEscape, (void), { return Module["quenEscapeLocked"] ? 1 : 0; });
+EM_JS(void, PageForgetEscapeLock, (void), { Module["quenEscapeLocked"] = false; });
+EM_JS(int, PageShownWithFocus, (void), { return !document.hidden && document.hasFocus() ? 1 : 0; });
 // clang-format on
 
 // Lets the browser run: until its next animation frame, or only for its pending work. In the
@@ -154,13 +174,7 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* e, void*) {
     const bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
     const bool alt = e->altKey && vk != VK_MENU;
     const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    if (vk == VK_ESCAPE) {
-        // The browser kept the press to leave full screen: the key was pressed all the same.
-        if (!down && !EscapeDown)
-            win32::PostSystemMessage(w->handle, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, VK_ESCAPE,
-                                     KeyLParam(scanCode, true, false));
-        EscapeDown = down;
-    }
+    if (vk == VK_F1 + 10 && !down) FullScreenKeyReleased = true;
     win32::PostSystemMessage(w->handle, message, static_cast<WPARAM>(vk),
                              KeyLParam(scanCode, down, e->repeat));
     // The show's keys do not scroll the page; the browser keeps its own shortcuts.
@@ -264,6 +278,30 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     return EM_FALSE;
 }
 
+EM_BOOL OnFullScreenChange(int, const EmscriptenFullscreenChangeEvent* e, void*) {
+    const bool wasFullScreen = CanvasFullScreen;
+    CanvasFullScreen = e->isFullscreen && std::strcmp(e->id, "canvas") == 0;
+    if (wasFullScreen && !e->isFullscreen) {
+        // Where the page kept Escape, leaving full screen was something else.
+        if (!PageKeepsEscape()) {
+            LeftFullScreenAt = emscripten_get_now();
+            FullScreenKeyReleased = false;
+        }
+        PageForgetEscapeLock();
+    }
+    return EM_FALSE;
+}
+
+// A leaving of full screen whose moment has passed: Escape, unless explained otherwise.
+void DecideLeaving() {
+    if (LeftFullScreenAt < 0 || emscripten_get_now() - LeftFullScreenAt < LeavingExplainedWithinMs) return;
+    LeftFullScreenAt = -1;
+    win32::Window* w = CanvasWindow();
+    if (!w || FullScreenKeyReleased || !PageShownWithFocus()) return;
+    win32::PostSystemMessage(w->handle, WM_KEYDOWN, VK_ESCAPE, KeyLParam(41, true, false));
+    win32::PostSystemMessage(w->handle, WM_KEYUP, VK_ESCAPE, KeyLParam(41, false, false));
+}
+
 } // namespace
 
 namespace win32 {
@@ -287,7 +325,10 @@ void WatchCanvasEvents(bool on) {
     emscripten_set_focus_callback(window, nullptr, EM_FALSE, on ? OnFocus : nullptr);
     emscripten_set_blur_callback(window, nullptr, EM_FALSE, on ? OnFocus : nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on ? OnVisibility : nullptr);
-    EscapeDown = false;
+    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
+                                             on ? OnFullScreenChange : nullptr);
+    CanvasFullScreen = false;
+    LeftFullScreenAt = -1;
 }
 
 void FramePresented(int) {
@@ -297,8 +338,10 @@ void FramePresented(int) {
 
 } // namespace page
 
-// The callbacks have posted their messages already.
-void PumpEvents() {}
+// The callbacks have posted their messages already; a leaving of full screen may be due.
+void PumpEvents() {
+    DecideLeaving();
+}
 
 bool WaitForEvents() {
     if (!Live()) return false;

@@ -1,9 +1,8 @@
 // The show in full screen and beside other tabs, as a viewer meets it, in each browser: the
 // form's Run takes the canvas full screen; the mouse reaches the show through the bars around the
-// scaled picture; the sound is scheduled far enough ahead to ride out a stalled page; leaving full
-// screen without Escape (here document.exitFullscreen, as a tab switch or the browser's own key
-// do) keeps the show playing in the window; a hidden tab holds the music and the show together
-// and both go on together; Escape in full screen ends the show.
+// scaled picture; the sound is scheduled far enough ahead to ride out a stalled page; a hidden
+// tab holds the music and the show together and both go on together, in the window; leaving
+// full screen without Escape keeps the show playing; Escape in full screen ends the show.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { Browsers, launchBrowser, openPage, servePage, waitForPhase } from './support.mjs';
@@ -81,38 +80,44 @@ for (const kind of Browsers) {
                 await new Promise((r) => setTimeout(r, 300));
             }
 
-            // Leaving full screen without Escape: the show plays on in the window.
-            await page.evaluate(() => document.exitFullscreen());
-            await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
-            const audioTime = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
-            await new Promise((r) => setTimeout(r, 1500));
-            assert.equal(await page.evaluate(() => window.quen.phase), 'running', page.quenLog.join('\n'));
-            assert.equal(await page.$eval('#canvas', (e) => e.hidden), false);
-            assert.ok(await page.evaluate((t) => globalThis.QuenAudio.context.currentTime > t + 0.5, audioTime),
-                      'the music stopped when the show left full screen');
-
-            // A hidden tab: the music stands still, and so does the show's clock, until the tab
-            // shows again; step 2 then begins at its cue with the show's time as far past step 1's
-            // as the music's is.
+            // A hidden tab (another tab brought to the front, which also leaves full screen in a
+            // browser with a window): the music stands still, and so does the show's clock, until
+            // the tab shows again; the show then plays on in the window, and the next step begins
+            // at its cue with the show's time as far past the last one's as the music's is.
+            const stepsBefore = (await traceOf(page)).length;
             const other = await browser.newPage();
             await other.bringToFront();
             await page.waitForFunction(() => document.hidden, { timeout: 10000 });
             const held = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
             await new Promise((r) => setTimeout(r, 2500));
-            const stillHeld = await page.evaluate(() => ({ time: globalThis.QuenAudio.context.currentTime,
-                                                           state: globalThis.QuenAudio.context.state }));
-            assert.ok(stillHeld.time - held < 0.1, `the music played on in a hidden tab: ${JSON.stringify({ held, stillHeld })}`);
+            const stillHeld = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
+            assert.ok(stillHeld - held < 0.1, `the music played on in a hidden tab: ${held} to ${stillHeld}`);
             await page.bringToFront();
             await other.close();
             await page.waitForFunction(() => !document.hidden && globalThis.QuenAudio.context.state === 'running',
                                        { timeout: 10000 });
+            const shownAgain = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
+            await new Promise((r) => setTimeout(r, 1500));
+            assert.equal(await page.evaluate(() => window.quen.phase), 'running', page.quenLog.join('\n'));
+            assert.equal(await page.$eval('#canvas', (e) => e.hidden), false);
+            assert.ok(await page.evaluate((t) => globalThis.QuenAudio.context.currentTime > t + 0.5, shownAgain),
+                      'the music did not go on when the tab showed again');
+
+            // Leaving full screen by the page's script where the page keeps Escape (Chromium):
+            // the show plays on. (Where the browser keeps Escape, a script's leaving looks like it.)
+            if (kind === 'chromium' && await inFullScreen(page)) {
+                await page.evaluate(() => document.exitFullscreen());
+                await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
+                await new Promise((r) => setTimeout(r, 1500));
+                assert.equal(await page.evaluate(() => window.quen.phase), 'running', page.quenLog.join('\n'));
+            }
+
             await page.waitForFunction(
-                () => (window.quen.readFile('/quen-trace.log') || '').trim().split('\n').length >= 3,
-                { timeout: 120000, polling: 250 });
+                (n) => (window.quen.readFile('/quen-trace.log') || '').trim().split('\n').length > n + 1,
+                { timeout: 120000, polling: 250 }, stepsBefore);
             const trace = await traceOf(page);
-            const [, , time1, music1] = trace[0];
-            const [part2, step2, time2, music2] = trace[1];
-            assert.deepEqual([part2, step2], [1, 2], JSON.stringify(trace));
+            const [, , time1, music1] = trace[stepsBefore - 1];
+            const [, , time2, music2] = trace[stepsBefore];
             const drift = (time2 - time1) - (music2 - music1) / 176.4;
             assert.ok(Math.abs(drift) < 400, `the show's time and the music's parted by ${drift.toFixed(0)} ms: ${JSON.stringify(trace)}`);
 
