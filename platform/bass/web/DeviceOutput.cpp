@@ -166,6 +166,7 @@ void DeviceOutput::Stop() {
 
 void DeviceOutput::Pump() {
     if (!Playing) return;
+    Heard(); // forgets the blocks heard, whether or not anyone asks for positions
     const double now = quen_audio_time();
     // Fallen behind (the page was busy): what was scheduled has played out; the sound goes on
     // from where it stopped rather than skip what nobody heard.

@@ -6,6 +6,7 @@
 #include "d3d9/GlRenderer.h"
 
 #include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 
 #include <cstdlib>
 
