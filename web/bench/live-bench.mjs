@@ -30,7 +30,9 @@ const median = (a) => { const s = [...a].sort((x, y) => x - y); return s.length 
 // Counts the frames copied to the canvas (a blit into the default framebuffer) and the sound
 // scheduled, in the context's time, before the page's own scripts run.
 function instrument() {
-    window.quenBench = { frames: [], sound: [], stops: [] };
+    window.quenBench = { frames: [], sound: [], animationFrames: [] };
+    const tick = (t) => { window.quenBench.animationFrames.push(t); requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
     const blit = WebGL2RenderingContext.prototype.blitFramebuffer;
     WebGL2RenderingContext.prototype.blitFramebuffer = function (...args) {
         const result = blit.apply(this, args);
@@ -72,7 +74,7 @@ try {
             await new Promise((r) => setTimeout(r, 1000));
         }
     }
-    const { frames, sound } = await page.evaluate(() => window.quenBench);
+    const { frames, sound, animationFrames } = await page.evaluate(() => window.quenBench);
     const renderer = log.find((l) => l.includes('software renderer')) || '(dynamic resolution not started)';
 
     // The music's start: the first block scheduled; show time is context time past it.
@@ -90,6 +92,14 @@ try {
         const total = ms.reduce((a, b) => a + b, 0);
         console.log(`  ${name.padEnd(20)} ${(ms.length * 1000 / total).toFixed(1).padStart(6)} / ${median(ms).toFixed(0).padStart(5)} / ${ms.length}`);
     }
+
+    // Frames drawn that the browser never showed: more than one between two animation frames.
+    let unseen = 0, a = 0;
+    for (let k = 1; k < frames.length; ++k) {
+        while (a < animationFrames.length && animationFrames[a] <= frames[k - 1][0]) ++a;
+        if (a >= animationFrames.length || animationFrames[a] > frames[k][0]) ++unseen;
+    }
+    console.log(`Frames drawn: ${frames.length}; browser frames: ${animationFrames.length}; drawn and replaced before a browser frame: ${unseen}`);
 
     // Sound: the scheduled blocks in start order; where one starts after all before it ended.
     const blocks = [...sound].sort((a, b) => a[0] - b[0]);

@@ -12,7 +12,8 @@
 //   exitCode, log (the program's output lines), captured {frameIndex: {width, height, pixels}},
 //   frameTimes (performance.now() as each captured frame reached the page),
 //   readFile(path) (text of a file the program wrote, e.g. a --trace or --dump-scene file),
-//   mouse {x, y} (set by the program: the client position of the last mouse event the show got).
+//   mouse {x, y, at} (set by the program: the client position of the last mouse event the show
+//   got, and at, the event's "clientX,clientY" on the page).
 "use strict";
 
 (() => {

@@ -195,8 +195,9 @@ WPARAM MouseKeyFlags(const EmscriptenMouseEvent& e) {
 // clang-format off
 // The page's state learns each client position the show is given (window.quen.mouse), for a
 // viewer's console and the page's tests: the show itself draws no pointer.
-EM_JS(void, PageNoteMousePosition, (int x, int y), {
-    if (globalThis.quen && typeof globalThis.quen === 'object') globalThis.quen.mouse = {x : x, y : y};
+EM_JS(void, PageNoteMousePosition, (int x, int y, double pageX, double pageY), {
+    if (globalThis.quen && typeof globalThis.quen === 'object')
+        globalThis.quen.mouse = {x : x, y : y, at : pageX + "," + pageY};
 });
 // clang-format on
 
@@ -220,7 +221,7 @@ LPARAM ClientPosition(const win32::Window& w, const EmscriptenMouseEvent& e) {
         y = std::clamp(y, 0.0, std::max(0.0, w.clientHeight - 1.0));
     }
     const int clientX = static_cast<int>(x), clientY = static_cast<int>(y);
-    PageNoteMousePosition(clientX, clientY);
+    PageNoteMousePosition(clientX, clientY, static_cast<double>(e.clientX), static_cast<double>(e.clientY));
     return MAKELPARAM(static_cast<WORD>(clientX), static_cast<WORD>(clientY));
 }
 

@@ -21,19 +21,26 @@ async function traceOf(page) {
 
 const inFullScreen = (page) => page.evaluate(() => document.fullscreenElement?.id === 'canvas');
 
-// Where the show's client area puts a place of the picture: the picture (the drawing buffer,
-// whose size the client area has in full screen) is scaled into the canvas's box keeping its
-// shape, centred between bars.
+// The page point of the place (fx, fy) of the picture (0 its left or top edge, 1 its right or
+// bottom edge): the canvas's drawing buffer is scaled into its box keeping its shape, centred
+// between bars.
 async function pagePointOf(page, fx, fy) {
     return page.evaluate((fx, fy) => {
         const canvas = document.querySelector('#canvas');
         const box = canvas.getBoundingClientRect();
         const scale = Math.min(box.width / canvas.width, box.height / canvas.height);
-        const barX = (box.width - canvas.width * scale) / 2, barY = (box.height - canvas.height * scale) / 2;
-        const client = { x: Math.floor(canvas.width * fx), y: Math.floor(canvas.height * fy) };
-        return { client, bars: { x: barX, y: barY },
-                 x: box.left + barX + (client.x + 0.5) * scale, y: box.top + barY + (client.y + 0.5) * scale };
+        const shown = { width: canvas.width * scale, height: canvas.height * scale };
+        const bars = { x: (box.width - shown.width) / 2, y: (box.height - shown.height) / 2 };
+        // Whole pixels: a mouse event's place is.
+        return { bars, x: Math.round(box.left + bars.x + fx * shown.width), y: Math.round(box.top + bars.y + fy * shown.height) };
     }, fx, fy);
+}
+
+async function mouseAt(page, point) {
+    await page.mouse.move(point.x, point.y);
+    await page.waitForFunction((x, y) => window.quen.mouse && window.quen.mouse.at === `${x},${y}`,
+                               { timeout: 10000 }, point.x, point.y).catch(() => {});
+    return page.evaluate(() => window.quen.mouse);
 }
 
 for (const kind of Browsers) {
@@ -41,6 +48,8 @@ for (const kind of Browsers) {
         const browser = await launchBrowser(kind);
         try {
             const page = await openPage(browser, `${server.url}?trace=1`);
+            // A wide window, whose full screen letterboxes the show's 4:3 picture.
+            await page.setViewport({ width: 1024, height: 576 });
             await page.waitForSelector('#setup [data-kind]', { visible: true, timeout: 120000 });
             const fullscreen = await page.$('#setup [data-kind="checkbox"][data-caption="fullscreen"] [data-part="box"]');
             if (!(await fullscreen.evaluate((e) => e.checked))) await fullscreen.click();
@@ -49,20 +58,21 @@ for (const kind of Browsers) {
             await page.waitForFunction(() => document.fullscreenElement?.id === 'canvas', { timeout: 30000 });
             await page.waitForFunction(() => window.quen.readFile('/quen-trace.log'), { timeout: 60000 });
 
-            // The mouse through the letterbox: a place of the picture is that place of the client area.
-            const points = [[0.25, 0.25], [0.8, 0.6]];
-            let bars = null;
-            for (const [fx, fy] of points) {
-                const point = await pagePointOf(page, fx, fy);
-                bars = point.bars;
-                await page.mouse.move(point.x, point.y);
-                await page.waitForFunction((x, y) => window.quen.mouse && Math.abs(window.quen.mouse.x - x) <= 1 &&
-                                             Math.abs(window.quen.mouse.y - y) <= 1,
-                                           { timeout: 10000 }, point.client.x, point.client.y)
-                    .catch(async () => assert.fail(`at ${JSON.stringify(point)} the show got ${JSON.stringify(
-                        await page.evaluate(() => window.quen.mouse))}`));
+            // The mouse through the letterbox: the picture's corners are the client area's, a
+            // place of the picture is that place of the client area, and the bars are its edges.
+            const corner = await pagePointOf(page, 0, 0);
+            assert.ok(corner.bars.x > 4 || corner.bars.y > 4, `no bars around the picture: ${JSON.stringify(corner.bars)}`);
+            const topLeft = await mouseAt(page, corner);
+            const bottomRight = await mouseAt(page, await pagePointOf(page, 0.9995, 0.9995));
+            const width = bottomRight.x + 1, height = bottomRight.y + 1;
+            assert.deepEqual([topLeft.x, topLeft.y], [0, 0], JSON.stringify({ corner, topLeft }));
+            for (const [fx, fy] of [[0.25, 0.75], [0.6, 0.3]]) {
+                const got = await mouseAt(page, await pagePointOf(page, fx, fy));
+                assert.ok(Math.abs(got.x - fx * width) <= 1.5 && Math.abs(got.y - fy * height) <= 1.5,
+                          `(${fx}, ${fy}) of the ${width}x${height} picture reached the show as ${JSON.stringify(got)}`);
             }
-            assert.ok(bars.x > 4 || bars.y > 4, `the picture fills the screen, no bars to map through: ${JSON.stringify(bars)}`);
+            const onBar = await mouseAt(page, corner.bars.x > 4 ? { x: Math.round(corner.bars.x / 2), y: 300 } : { x: 300, y: Math.round(corner.bars.y / 2) });
+            assert.ok(corner.bars.x > 4 ? onBar.x === 0 : onBar.y === 0, `on the bar: ${JSON.stringify(onBar)}`);
 
             // The sound is scheduled past a stall of the page of a second: the audio thread plays
             // it while the page's thread is busy.
