@@ -31,26 +31,30 @@ async function pagePointOf(page, fx, fy) {
         const scale = Math.min(box.width / canvas.width, box.height / canvas.height);
         const shown = { width: canvas.width * scale, height: canvas.height * scale };
         const bars = { x: (box.width - shown.width) / 2, y: (box.height - shown.height) / 2 };
-        // Whole pixels: a mouse event's place is.
-        return { bars, x: Math.round(box.left + bars.x + fx * shown.width), y: Math.round(box.top + bars.y + fy * shown.height) };
+        // Whole pixels inside the box: a mouse event's place is.
+        const x = Math.min(Math.floor(box.left + bars.x + fx * shown.width), box.right - 1);
+        const y = Math.min(Math.floor(box.top + bars.y + fy * shown.height), box.bottom - 1);
+        return { bars, x, y };
     }, fx, fy);
 }
 
 async function mouseAt(page, point) {
     await page.mouse.move(point.x, point.y);
-    await page.waitForFunction((x, y) => window.quen.mouse && window.quen.mouse.at === `${x},${y}`,
-                               { timeout: 10000 }, point.x, point.y).catch(() => {});
+    await page.waitForFunction((at) => window.quen.mouse && window.quen.mouse.at === at,
+                               { timeout: 10000, polling: 50 }, `${point.x},${point.y}`)
+        .catch(() => assert.fail(`no mouse event at ${point.x},${point.y}`));
     return page.evaluate(() => window.quen.mouse);
 }
 
 for (const kind of Browsers) {
-    test(`${kind}: full screen ends with Escape only; a hidden tab holds music and show together`, { timeout: 300000 }, async () => {
+    test(`${kind}: full screen ends with Escape only; a hidden tab holds music and show together`, { timeout: 300000 }, async (t) => {
         const browser = await launchBrowser(kind);
         try {
             const page = await openPage(browser, `${server.url}?trace=1`);
-            // A wide window, whose full screen letterboxes the show's 4:3 picture.
-            await page.setViewport({ width: 1024, height: 576 });
             await page.waitForSelector('#setup [data-kind]', { visible: true, timeout: 120000 });
+            // A wide picture, which the 4:3 screen shows between bars.
+            const resolution = await page.$('#setup [data-kind="combo"] [data-part="edit"]');
+            await resolution.evaluate((e) => { e.value = '1280x720 60Hz'; });
             const fullscreen = await page.$('#setup [data-kind="checkbox"][data-caption="fullscreen"] [data-part="box"]');
             if (!(await fullscreen.evaluate((e) => e.checked))) await fullscreen.click();
             await page.click('#setup [data-result="ok"]');
@@ -75,20 +79,36 @@ for (const kind of Browsers) {
             assert.ok(corner.bars.x > 4 ? onBar.x === 0 : onBar.y === 0, `on the bar: ${JSON.stringify(onBar)}`);
 
             // The sound is scheduled past a stall of the page of a second: the audio thread plays
-            // it while the page's thread is busy.
-            for (let sample = 0; sample < 3; ++sample) {
-                const ahead = await page.evaluate(() => {
-                    const audio = globalThis.QuenAudio;
-                    let end = 0;
-                    for (const source of audio.sources) end = Math.max(end, source.quenEnd);
-                    const now = audio.context.currentTime;
+            // it while the page's thread is busy. (How far ahead depends on when the show last
+            // mixed, a frame ago: of a few stalls at least one starts soon after.)
+            // (Only where the browser has a sound output: Firefox here has none, and the show
+            // plays with the silent output, whose music follows the page's clock.)
+            await page.waitForFunction(
+                () => (window.quen.readFile('/quen-trace.log') || '').trim().split('\n').length >= 2,
+                { timeout: 60000, polling: 250 });
+            const audible = await page.evaluate(() => globalThis.QuenAudio?.context.state === 'running');
+            if (audible) await page.waitForFunction(() => globalThis.QuenAudio.sources.size > 0, { timeout: 30000 });
+            else t.diagnostic(`${kind}: no sound output; the sound's checks are left out`);
+            const scheduledEnd = () => {
+                let end = 0;
+                for (const source of globalThis.QuenAudio.sources) end = Math.max(end, source.quenEnd);
+                return end;
+            };
+            const stalls = [];
+            for (let sample = 0; audible && sample < 4; ++sample) {
+                const before = await page.evaluate((scheduledEnd) => {
+                    const end = (0, eval)(scheduledEnd)();
+                    const now = globalThis.QuenAudio.context.currentTime;
                     const stalled = performance.now();
                     while (performance.now() - stalled < 1000) {}
-                    return end - now;
-                });
-                assert.ok(ahead >= 1.0, `only ${ahead.toFixed(3)} s of sound scheduled ahead`);
-                await new Promise((r) => setTimeout(r, 300));
+                    return { end, now };
+                }, `(${scheduledEnd})`);
+                const after = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
+                stalls.push({ ahead: before.end - before.now, stalled: after - before.now, left: before.end - after });
+                await new Promise((r) => setTimeout(r, 200));
             }
+            if (audible) assert.ok(stalls.some((s) => s.ahead >= 1.0 && s.stalled >= 0.95 && s.left > 0),
+                      `no stall of a second was covered by the sound scheduled: ${JSON.stringify(stalls)}`);
 
             // A hidden tab (another tab brought to the front, which also leaves full screen in a
             // browser with a window): the music stands still, and so does the show's clock, until
@@ -101,17 +121,18 @@ for (const kind of Browsers) {
             const held = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
             await new Promise((r) => setTimeout(r, 2500));
             const stillHeld = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
-            assert.ok(stillHeld - held < 0.1, `the music played on in a hidden tab: ${held} to ${stillHeld}`);
+            if (audible) assert.ok(stillHeld - held < 0.1, `the music played on in a hidden tab: ${held} to ${stillHeld}`);
             await page.bringToFront();
             await other.close();
-            await page.waitForFunction(() => !document.hidden && globalThis.QuenAudio.context.state === 'running',
-                                       { timeout: 10000 });
+            await page.waitForFunction((audible) => !document.hidden && (!audible || globalThis.QuenAudio.context.state === 'running'),
+                                       { timeout: 10000 }, audible);
             const shownAgain = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
             await new Promise((r) => setTimeout(r, 1500));
             assert.equal(await page.evaluate(() => window.quen.phase), 'running', page.quenLog.join('\n'));
             assert.equal(await page.$eval('#canvas', (e) => e.hidden), false);
-            assert.ok(await page.evaluate((t) => globalThis.QuenAudio.context.currentTime > t + 0.5, shownAgain),
-                      'the music did not go on when the tab showed again');
+            if (audible)
+                assert.ok(await page.evaluate((t) => globalThis.QuenAudio.context.currentTime > t + 0.5, shownAgain),
+                          'the music did not go on when the tab showed again');
 
             // Leaving full screen by the page's script where the page keeps Escape (Chromium):
             // the show plays on. (Where the browser keeps Escape, a script's leaving looks like it.)
