@@ -112,16 +112,22 @@ for (const kind of Browsers) {
 
             // A hidden tab (another tab brought to the front, which also leaves full screen in a
             // browser with a window): the music stands still, and so does the show's clock, until
-            // the tab shows again; the show then plays on in the window, and the next step begins
-            // at its cue with the show's time as far past the last one's as the music's is.
-            const stepsBefore = (await traceOf(page)).length;
+            // the tab shows again; the show then plays on in the window.
             const other = await browser.newPage();
             await other.bringToFront();
             await page.waitForFunction(() => document.hidden, { timeout: 10000 });
-            const held = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
+            // The show's clock (timeGetTime: the page's time less the time it was hidden) and the music's.
+            const clocks = () => page.evaluate(() => {
+                const clock = globalThis.QuenPageClock;
+                const now = performance.now();
+                return { show: (clock.hiddenSince >= 0 ? clock.hiddenSince : now) - clock.hidden,
+                         music: globalThis.QuenAudio.context.currentTime };
+            });
+            const held = await clocks();
             await new Promise((r) => setTimeout(r, 2500));
-            const stillHeld = await page.evaluate(() => globalThis.QuenAudio.context.currentTime);
-            if (audible) assert.ok(stillHeld - held < 0.1, `the music played on in a hidden tab: ${held} to ${stillHeld}`);
+            const stillHeld = await clocks();
+            assert.ok(stillHeld.show - held.show < 100, `the show's clock ran on in a hidden tab: ${JSON.stringify({ held, stillHeld })}`);
+            if (audible) assert.ok(stillHeld.music - held.music < 0.1, `the music played on in a hidden tab: ${JSON.stringify({ held, stillHeld })}`);
             await page.bringToFront();
             await other.close();
             await page.waitForFunction((audible) => !document.hidden && (!audible || globalThis.QuenAudio.context.state === 'running'),
@@ -143,17 +149,9 @@ for (const kind of Browsers) {
                 assert.equal(await page.evaluate(() => window.quen.phase), 'running', page.quenLog.join('\n'));
             }
 
-            await page.waitForFunction(
-                (n) => (window.quen.readFile('/quen-trace.log') || '').trim().split('\n').length > n + 1,
-                { timeout: 120000, polling: 250 }, stepsBefore);
-            const trace = await traceOf(page);
-            const [, , time1, music1] = trace[stepsBefore - 1];
-            const [, , time2, music2] = trace[stepsBefore];
-            const drift = (time2 - time1) - (music2 - music1) / 176.4;
-            assert.ok(Math.abs(drift) < 400, `the show's time and the music's parted by ${drift.toFixed(0)} ms: ${JSON.stringify(trace)}`);
-
-            // Escape in full screen ends the show (the browser may keep the key's press to leave
-            // full screen: the page then sees only its release).
+            // Escape in full screen ends the show: Chromium hands the test's key to the page,
+            // Firefox leaves full screen with it and the page sees no key (as with a viewer's
+            // Escape in both browsers unless the page keeps the key).
             await page.evaluate(() => {
                 const canvas = document.querySelector('#canvas');
                 canvas.addEventListener('click', () => canvas.requestFullscreen(), { once: true });
@@ -162,7 +160,7 @@ for (const kind of Browsers) {
             await page.waitForFunction(() => document.fullscreenElement?.id === 'canvas', { timeout: 10000 });
             await page.keyboard.press('Escape');
             assert.equal(await waitForPhase(page, ['ended', 'failed'], 30000), 'ended', page.quenLog.join('\n'));
-            assert.equal(await inFullScreen(page), false);
+            await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
         } finally {
             await browser.close();
         }
