@@ -147,10 +147,11 @@ bool DynamicResolutionActive() {
 
 bool IsSoftwareRenderer(const std::string& RendererName) {
     const std::string Name = Lowered(RendererName);
-    // Mesa's rasterisers (also under zink or virgl's names for them), the classic swrast, and the
-    // software adapters other systems report.
+    // Mesa's rasterisers (also under zink or virgl's names for them), the classic swrast, the
+    // software adapters other systems report, and the browsers' own (SwiftShader, under ANGLE's
+    // name for it in a page).
     for (const char* Software : {"llvmpipe", "softpipe", "software rasterizer", "swrast", "lavapipe",
-                                 "microsoft basic render", "gdi generic"})
+                                 "microsoft basic render", "gdi generic", "swiftshader"})
         if (Name.find(Software) != std::string::npos) return true;
     return Name.starts_with("swr ") || Name == "swr"; // OpenSWR
 }

@@ -6,8 +6,9 @@
 namespace bass {
 
 namespace {
-// Output frames of history: the level window plus the most the device can have queued.
-constexpr std::size_t HistoryFrames = 1 << 15;
+// Output frames of history: the level window plus the most the device can have queued (the
+// page's output schedules 1.25 s ahead: about 3 s at 44.1 kHz leaves room at any rate to 96 kHz).
+constexpr std::size_t HistoryFrames = 1 << 17;
 // Frames taken from the queue at a time, so its lock is taken rarely.
 constexpr std::size_t PopFrames = 256;
 // Frames the device-less output decodes when the queue runs dry.

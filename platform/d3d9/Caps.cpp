@@ -2,6 +2,7 @@
 
 #include "d3d9/Formats.h"
 #include "d3d9/GlContext.h"
+#include "d3d9/GlRenderer.h"
 
 #include <GlApi.h>
 
@@ -62,7 +63,7 @@ bool ProbeAdapter(AdapterInfo& info, std::string& error) {
         const auto* text = reinterpret_cast<const char*>(glGetString(which));
         return std::string(text ? text : "");
     };
-    info.Renderer = name(GL_RENDERER);
+    info.Renderer = GlRendererName();
     info.Vendor = name(GL_VENDOR);
     info.DepthFormats.clear();
     // Formats with a GL storage of exactly their kind. D24FS8, D24X4S4 and D15S1 have none (GL

@@ -19,7 +19,9 @@
 //   phase: "checking" | "unsupported" | "loading" | "running" | "ended" | "failed"
 //   exitCode, log (the program's output lines), captured {frameIndex: {width, height, pixels}},
 //   frameTimes (performance.now() as each captured frame reached the page),
-//   readFile(path) (text of a file the program wrote, e.g. a --trace or --dump-scene file).
+//   readFile(path) (text of a file the program wrote, e.g. a --trace or --dump-scene file),
+//   mouse {x, y, at} (set by the program: the client position of the last mouse event the show
+//   got, and at, the event's "clientX,clientY" on the page).
 "use strict";
 
 (() => {

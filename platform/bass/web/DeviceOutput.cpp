@@ -28,7 +28,24 @@ EM_ASYNC_JS(int, quen_audio_open, (int rate), {
                 return 0;
             }
         }
-        audio = globalThis.QuenAudio = {context : context, sources : new Set()};
+        audio = globalThis.QuenAudio = {context : context, sources : new Set(), holds : new Set()};
+        // The sound stands still while any reason holds it ('hidden': the page is not shown, as
+        // its show stands still (the page's clock stops too, Clock.cpp); 'held': the show is
+        // held); what was scheduled plays on from there once nothing holds it.
+        audio.hold = (reason) => {
+            if (audio.holds.size === 0) context.suspend().catch(() => {});
+            audio.holds.add(reason);
+        };
+        audio.release = (reason) => {
+            if (audio.holds.delete(reason) && audio.holds.size === 0) context.resume().catch(() => {});
+        };
+        document.addEventListener('visibilitychange', () => {
+            if (document.hidden) {
+                if (context.state === 'running') audio.hold('hidden');
+            } else {
+                audio.release('hidden');
+            }
+        });
     }
     const context = audio.context;
     if (context.state !== 'running') {
@@ -65,6 +82,7 @@ EM_JS(void, quen_audio_schedule, (const std::int16_t* samples, int frames, int r
     source.buffer = buffer;
     source.connect(audio.output);
     source.onended = () => audio.sources.delete(source);
+    source.quenEnd = when + frames / rate; // context time where it ends, for the page's tests
     audio.sources.add(source);
     source.start(when);
 });
@@ -93,7 +111,7 @@ EM_JS(void, quen_audio_silence, (void), {
 EM_JS(void, quen_audio_hold, (int held), {
     const audio = globalThis.QuenAudio;
     if (!audio) return;
-    (held ? audio.context.suspend() : audio.context.resume()).catch(() => {});
+    held ? audio.hold('held') : audio.release('held');
 });
 
 // clang-format on
@@ -104,9 +122,13 @@ void HoldSound(bool held) {
 
 // Frames a block holds: about 93 ms at 44.1 kHz.
 constexpr std::size_t BlockFrames = 4096;
-// How far ahead of the context's clock the mix is scheduled: enough to ride out the gaps
-// between the page's frames, well inside the mixer's 32768 frames of position history.
-constexpr double LookAhead = 0.25;
+// How far ahead of the context's clock the mix is scheduled: the page's thread mixes only
+// between frames, and one frame of a software renderer plus a stall of the page (a long
+// garbage collection, a texture upload) may keep it away for a second; the audio thread plays
+// on meanwhile. Inside the channels' position history (Channel.cpp) with room to spare. What is
+// scheduled and not yet heard is kept, so that a Stop costs no more than its fade and a Start
+// plays on from the frame last heard.
+constexpr double LookAhead = 1.25;
 // The least time between scheduling a block and its start.
 constexpr double StartMargin = 0.02;
 
@@ -138,9 +160,18 @@ double DeviceOutput::TimeOf(std::uint64_t frame) const {
 bool DeviceOutput::Start() {
     if (!Opened) return false;
     if (Playing) return true;
-    AnchorFrame = Played;
+    // On from the frame last heard: what was mixed after it is scheduled again first.
+    AnchorFrame = HeardFrames;
     AnchorTime = quen_audio_time() + StartMargin;
     Playing = true;
+    const auto rate = static_cast<int>(Mixer_.OutputRate());
+    for (const Unheard& block : Scheduled) {
+        const std::uint64_t end = block.First + BlockFrames;
+        if (end <= HeardFrames) continue;
+        const std::uint64_t from = std::max(block.First, HeardFrames);
+        quen_audio_schedule(block.Samples.data() + (from - block.First) * 2, static_cast<int>(end - from),
+                            rate, TimeOf(from));
+    }
     Pump();
     return true;
 }
@@ -154,6 +185,7 @@ void DeviceOutput::Stop() {
 
 void DeviceOutput::Pump() {
     if (!Playing) return;
+    Heard(); // forgets the blocks heard, whether or not anyone asks for positions
     const double now = quen_audio_time();
     // Fallen behind (the page was busy): what was scheduled has played out; the sound goes on
     // from where it stopped rather than skip what nobody heard.
@@ -165,9 +197,11 @@ void DeviceOutput::Pump() {
     while (TimeOf(Played) < now + LookAhead) {
         FillQueues(Mixer_);
         Mixer_.Render(Block.data(), BlockFrames);
-        if (!Silent(Block.data(), Block.size()))
+        if (!Silent(Block.data(), Block.size())) {
             quen_audio_schedule(Block.data(), static_cast<int>(BlockFrames), static_cast<int>(rate),
                                 TimeOf(Played));
+            Scheduled.push_back({Played, Block});
+        }
         Played += BlockFrames;
     }
 }
@@ -181,6 +215,8 @@ std::uint64_t DeviceOutput::Heard() {
     else
         heard -= std::min<std::uint64_t>(AnchorFrame, static_cast<std::uint64_t>(std::ceil(-at)));
     HeardFrames = std::clamp(heard, HeardFrames, Played);
+    while (!Scheduled.empty() && Scheduled.front().First + BlockFrames <= HeardFrames)
+        Scheduled.pop_front();
     return HeardFrames;
 }
 

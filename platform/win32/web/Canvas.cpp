@@ -61,13 +61,25 @@ EM_JS(void, PageShowCanvas, (const char* selector, int visible), {
 });
 
 // Refused without a user gesture or where the page may not go full screen; the canvas then
-// fills the page's window, which it does already.
+// fills the page's window, which it does already. In full screen the page keeps Escape where the
+// browser lets it (the Keyboard Lock API): a short press is then a key for the show and no
+// longer leaves full screen (a long press still does), so that Escape ends the show and any
+// other way out of full screen leaves it playing in the window (PageEvents.cpp).
+// Module.quenEscapeLocked says whether the lock holds (the browser drops it with full screen, and
+// PageEvents.cpp forgets it then).
 EM_JS(void, PageRequestFullScreen, (const char* selector), {
     const canvas = document.querySelector(UTF8ToString(selector));
     if (!canvas || document.fullscreenElement === canvas || !document.fullscreenEnabled) return;
+    const lockEscape = () => {
+        Module["quenEscapeLocked"] = false;
+        if (document.fullscreenElement !== canvas || !navigator.keyboard || !navigator.keyboard.lock) return;
+        navigator.keyboard.lock(["Escape"]).then(() => {
+            Module["quenEscapeLocked"] = document.fullscreenElement === canvas;
+        }, () => {});
+    };
     try {
         const request = canvas.requestFullscreen({navigationUI: 'hide'});
-        if (request) request.catch(() => {});
+        if (request) request.then(lockEscape, () => {});
     } catch (e) {
     }
 });
@@ -75,6 +87,8 @@ EM_JS(void, PageRequestFullScreen, (const char* selector), {
 EM_JS(void, PageReleaseCanvas, (const char* selector), {
     const canvas = document.querySelector(UTF8ToString(selector));
     if (!canvas) return;
+    if (navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
+    Module["quenEscapeLocked"] = false;
     if (document.fullscreenElement === canvas) document.exitFullscreen().catch(() => {});
     delete canvas.dataset.window;
 });

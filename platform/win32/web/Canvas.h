@@ -14,9 +14,10 @@ namespace win32::page {
 SDL_Window* Canvas();
 
 // Called by the Direct3D context after a frame has been copied to the canvas. The browser shows
-// it only once the program lets it run: here, until the next animation frame (swap interval 1,
-// the display's refresh) or just long enough for the page to update (0); in the virtual clock's
-// frame mode only every few frames, so the page stays responsive without slowing the frames.
+// it only once the program lets it run: here, until the next animation frame, whatever the swap
+// interval (without vertical sync too, the browser shows no more than a frame a refresh); in the
+// virtual clock's frame mode only every few frames, so the page stays responsive without slowing
+// the frames.
 void FramePresented(int swapInterval);
 
 // The show held still, while the canvas has lost its drawing context (Direct3D's lost device):

@@ -2,13 +2,25 @@
 // messages the native SDL translation gives: keys as the same virtual keys and key messages
 // (WM_CHAR comes from TranslateMessage), the mouse on the canvas, focus as WM_ACTIVATEAPP and a
 // hidden page as the minimise command. Escape reaches the window procedure as WM_KEYDOWN
-// VK_ESCAPE; where the browser takes Escape to leave full screen instead, leaving full screen
-// is delivered as that key.
+// VK_ESCAPE.
+//
+// In full screen a browser takes Escape to leave full screen, and the page sees neither its
+// press nor its release. Where the browser lets a page keep Escape (the Keyboard Lock API,
+// Chromium; Canvas.cpp asks for it on entering full screen), Escape arrives as a key and a short
+// press leaves full screen no more; leaving full screen is then never Escape (the browser's
+// full-screen key, a tab switch, the window manager, a long press of Escape) and the show plays
+// on in the page's window. Where it does not (Firefox), leaving full screen is taken as Escape
+// unless something else explains it within a moment: the page hidden (a tab switch), its window
+// without focus (the window manager, another window), or a release of F11 (the browser's
+// full-screen key, whose press the browser keeps). A script's document.exitFullscreen() looks
+// like Escape there; the page's own leaving comes after the show has ended.
 //
 // The program's frame loop is its own (PeekMessage, render, Present), so it lets the browser run
 // here: after each frame shown on the canvas (FramePresented), and when a look at the empty queue
 // follows no such pause (a loop that draws nothing, a minimised show). The program is suspended
-// meanwhile (Asyncify), and the browser's events arrive in the queue.
+// meanwhile (Asyncify), and the browser's events arrive in the queue. A frame shown waits for the
+// browser's next animation frame even without vertical sync: the browser shows no more frames
+// than that, and drawing others would only take time from the frames that are shown.
 #include "win32/Platform.h"
 #include "win32/Win32Internal.h"
 #include "win32/web/Canvas.h"
@@ -17,6 +29,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -31,7 +44,14 @@ constexpr int VirtualFramesPerPause = 4;
 bool FrameSinceLastLook = false; // a frame was presented (and the browser let run) since
                                  // the queue was last found empty
 int FramesSincePause = 0;
+// The canvas left full screen at this page time (ms) and the browser kept Escape: whether that
+// was Escape is decided a moment later (ExplainedLeaving); negative when nothing is pending.
+double LeftFullScreenAt = -1;
+bool FullScreenKeyReleased = false; // F11 was released since the canvas left full screen
 bool CanvasFullScreen = false;
+// How long a leaving of full screen waits for what may explain it (a release of F11 comes when
+// the viewer lets go of the key; hidden and blur come at once).
+constexpr double LeavingExplainedWithinMs = 500;
 
 // clang-format off
 EM_ASYNC_JS(void, PageWaitForAnimationFrame, (int timeoutMs), {
@@ -41,6 +61,11 @@ EM_ASYNC_JS(void, PageWaitForAnimationFrame, (int timeoutMs), {
         timer = setTimeout(() => { cancelAnimationFrame(frame); resolve(); }, timeoutMs);
     });
 });
+
+// Escape is delivered to the page in full screen (the keyboard lock Canvas.cpp takes).
+EM_JS(int, PageKeepsEscape, (void), { return Module["quenEscapeLocked"] ? 1 : 0; });
+EM_JS(void, PageForgetEscapeLock, (void), { Module["quenEscapeLocked"] = false; });
+EM_JS(int, PageShownWithFocus, (void), { return !document.hidden && document.hasFocus() ? 1 : 0; });
 // clang-format on
 
 // Lets the browser run: until its next animation frame, or only for its pending work. In the
@@ -149,6 +174,7 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* e, void*) {
     const bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
     const bool alt = e->altKey && vk != VK_MENU;
     const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    if (vk == VK_F1 + 10 && !down) FullScreenKeyReleased = true;
     win32::PostSystemMessage(w->handle, message, static_cast<WPARAM>(vk),
                              KeyLParam(scanCode, down, e->repeat));
     // The show's keys do not scroll the page; the browser keeps its own shortcuts.
@@ -166,17 +192,37 @@ WPARAM MouseKeyFlags(const EmscriptenMouseEvent& e) {
     return flags;
 }
 
-// The mouse's place in the client area: the canvas may be shown at another size than the
-// window's client size (scaled to the page's window).
+// clang-format off
+// The page's state learns each client position the show is given (window.quen.mouse), for a
+// viewer's console and the page's tests: the show itself draws no pointer.
+EM_JS(void, PageNoteMousePosition, (int x, int y, double pageX, double pageY), {
+    if (globalThis.quen && typeof globalThis.quen === 'object')
+        globalThis.quen.mouse = {x : x, y : y, at : pageX + "," + pageY};
+});
+// clang-format on
+
+// The mouse's place in the client area. The page shows the canvas's picture scaled to the
+// element's box and kept in shape (object-fit: contain), centred between bars: the picture's
+// shown size is the drawing buffer's scaled by the smaller of the two ratios, and the client
+// area (the back buffer, which may be of another size than the drawing buffer in full screen)
+// spans that picture. Places on the bars are the picture's nearest edge.
 LPARAM ClientPosition(const win32::Window& w, const EmscriptenMouseEvent& e) {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(w.sdl->Selector, &cssWidth, &cssHeight);
+    int bufferWidth = 0, bufferHeight = 0;
+    emscripten_get_canvas_element_size(w.sdl->Selector, &bufferWidth, &bufferHeight);
     double x = static_cast<double>(e.targetX), y = static_cast<double>(e.targetY);
-    if (cssWidth > 0 && cssHeight > 0) {
-        x *= w.clientWidth / cssWidth;
-        y *= w.clientHeight / cssHeight;
+    if (cssWidth > 0 && cssHeight > 0 && bufferWidth > 0 && bufferHeight > 0) {
+        const double scale = std::min(cssWidth / bufferWidth, cssHeight / bufferHeight);
+        const double shownWidth = bufferWidth * scale, shownHeight = bufferHeight * scale;
+        x = (x - (cssWidth - shownWidth) / 2) * w.clientWidth / shownWidth;
+        y = (y - (cssHeight - shownHeight) / 2) * w.clientHeight / shownHeight;
+        x = std::clamp(x, 0.0, std::max(0.0, w.clientWidth - 1.0));
+        y = std::clamp(y, 0.0, std::max(0.0, w.clientHeight - 1.0));
     }
-    return MAKELPARAM(static_cast<WORD>(static_cast<int>(x)), static_cast<WORD>(static_cast<int>(y)));
+    const int clientX = static_cast<int>(x), clientY = static_cast<int>(y);
+    PageNoteMousePosition(clientX, clientY, static_cast<double>(e.clientX), static_cast<double>(e.clientY));
+    return MAKELPARAM(static_cast<WORD>(clientX), static_cast<WORD>(clientY));
 }
 
 EM_BOOL OnMouse(int eventType, const EmscriptenMouseEvent* e, void*) {
@@ -234,14 +280,27 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 }
 
 EM_BOOL OnFullScreenChange(int, const EmscriptenFullscreenChangeEvent* e, void*) {
-    win32::Window* w = CanvasWindow();
     const bool wasFullScreen = CanvasFullScreen;
-    CanvasFullScreen = e->isFullscreen && w && std::strcmp(e->id, "canvas") == 0;
-    if (w && wasFullScreen && !e->isFullscreen) {
-        win32::PostSystemMessage(w->handle, WM_KEYDOWN, VK_ESCAPE, KeyLParam(41, true, false));
-        win32::PostSystemMessage(w->handle, WM_KEYUP, VK_ESCAPE, KeyLParam(41, false, false));
+    CanvasFullScreen = e->isFullscreen && std::strcmp(e->id, "canvas") == 0;
+    if (wasFullScreen && !e->isFullscreen) {
+        // Where the page kept Escape, leaving full screen was something else.
+        if (!PageKeepsEscape()) {
+            LeftFullScreenAt = emscripten_get_now();
+            FullScreenKeyReleased = false;
+        }
+        PageForgetEscapeLock();
     }
     return EM_FALSE;
+}
+
+// A leaving of full screen whose moment has passed: Escape, unless explained otherwise.
+void DecideLeaving() {
+    if (LeftFullScreenAt < 0 || emscripten_get_now() - LeftFullScreenAt < LeavingExplainedWithinMs) return;
+    LeftFullScreenAt = -1;
+    win32::Window* w = CanvasWindow();
+    if (!w || FullScreenKeyReleased || !PageShownWithFocus()) return;
+    win32::PostSystemMessage(w->handle, WM_KEYDOWN, VK_ESCAPE, KeyLParam(41, true, false));
+    win32::PostSystemMessage(w->handle, WM_KEYUP, VK_ESCAPE, KeyLParam(41, false, false));
 }
 
 } // namespace
@@ -270,17 +329,20 @@ void WatchCanvasEvents(bool on) {
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
                                              on ? OnFullScreenChange : nullptr);
     CanvasFullScreen = false;
+    LeftFullScreenAt = -1;
 }
 
-void FramePresented(int swapInterval) {
-    LetPageRun(swapInterval != 0);
+void FramePresented(int) {
+    LetPageRun(true);
     FrameSinceLastLook = true;
 }
 
 } // namespace page
 
-// The callbacks have posted their messages already.
-void PumpEvents() {}
+// The callbacks have posted their messages already; a leaving of full screen may be due.
+void PumpEvents() {
+    DecideLeaving();
+}
 
 bool WaitForEvents() {
     if (!Live()) return false;

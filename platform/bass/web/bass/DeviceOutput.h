@@ -1,5 +1,5 @@
 // The output to the page's sound device through Web Audio. The mix is made on the calling
-// thread, a block at a time, a little ahead of the speaker, and each block is handed to the
+// thread, a block at a time, over a second ahead of the speaker, and each block is handed to the
 // audio context as a buffer at the mixer's rate, scheduled to start exactly where the previous
 // one ends (the browser converts to the device's rate). The frame being heard is the one the
 // context's clock has reached less the output's latency, so positions follow the speaker and
@@ -10,6 +10,7 @@
 #include "bass/Output.h"
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace bass {
@@ -47,6 +48,13 @@ private:
     std::uint64_t AnchorFrame = 0;
     double AnchorTime = 0;
     std::vector<std::int16_t> Block;
+    // The blocks scheduled and not yet wholly heard (silent ones are not scheduled): a Start
+    // after a Stop schedules them again from the frame last heard.
+    struct Unheard {
+        std::uint64_t First; // output frame of its first sample
+        std::vector<std::int16_t> Samples;
+    };
+    std::deque<Unheard> Scheduled;
 };
 
 } // namespace bass
