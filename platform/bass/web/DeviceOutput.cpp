@@ -129,6 +129,10 @@ constexpr std::size_t BlockFrames = 4096;
 // scheduled and not yet heard is kept, so that a Stop costs no more than its fade and a Start
 // plays on from the frame last heard.
 constexpr double LookAhead = 1.25;
+// While the mix is silent (nothing playing yet, or a pause in every channel) it is made only this
+// far ahead: a channel started then is heard after this, not after the whole look-ahead, and a
+// stall of the page meanwhile loses nothing but silence.
+constexpr double QuietLookAhead = 0.1;
 // The least time between scheduling a block and its start.
 constexpr double StartMargin = 0.02;
 
@@ -194,10 +198,11 @@ void DeviceOutput::Pump() {
         AnchorTime = now + StartMargin;
     }
     const std::uint32_t rate = Mixer_.OutputRate();
-    while (TimeOf(Played) < now + LookAhead) {
+    while (TimeOf(Played) < now + (Quiet ? QuietLookAhead : LookAhead)) {
         FillQueues(Mixer_);
         Mixer_.Render(Block.data(), BlockFrames);
-        if (!Silent(Block.data(), Block.size())) {
+        Quiet = Silent(Block.data(), Block.size());
+        if (!Quiet) {
             quen_audio_schedule(Block.data(), static_cast<int>(BlockFrames), static_cast<int>(rate),
                                 TimeOf(Played));
             Scheduled.push_back({Played, Block});

@@ -43,6 +43,7 @@ private:
     bool Playing = false;
     std::uint64_t Played = 0;      // frames mixed (and scheduled, unless silent)
     std::uint64_t HeardFrames = 0; // the last answer of Heard: it never goes back
+    bool Quiet = true;             // the last block mixed was silence
     // Frame AnchorFrame plays at context time AnchorTime; set at Start and again whenever the
     // page fell so far behind that the next block could no longer start in time.
     std::uint64_t AnchorFrame = 0;
