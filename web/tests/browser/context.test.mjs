@@ -58,10 +58,11 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Whether the canvas's picture changes within a second.
 async function drawing(page) {
-    const canvas = await page.$('#canvas');
-    const first = await canvas.screenshot({ encoding: 'base64' });
+    // Asked for each time: a new run shows its show on a fresh copy of the canvas.
+    const shot = async () => (await page.$('#canvas')).screenshot({ encoding: 'base64' });
+    const first = await shot();
     await sleep(1000);
-    return first !== (await canvas.screenshot({ encoding: 'base64' }));
+    return first !== (await shot());
 }
 
 for (const kind of Browsers) {

@@ -116,11 +116,11 @@ for (const kind of Browsers) {
             const other = await browser.newPage();
             await other.bringToFront();
             await page.waitForFunction(() => document.hidden, { timeout: 10000 });
-            // The show's clock (timeGetTime: the page's time less the time it was hidden) and the music's.
+            // The show's clock (timeGetTime: the page's time less the time it stood still) and the music's.
             const clocks = () => page.evaluate(() => {
                 const clock = globalThis.QuenPageClock;
                 const now = performance.now();
-                return { show: (clock.hiddenSince >= 0 ? clock.hiddenSince : now) - clock.hidden,
+                return { show: (clock.stoppedSince >= 0 ? clock.stoppedSince : now) - clock.stopped,
                          music: globalThis.QuenAudio.context.currentTime };
             });
             const held = await clocks();
