@@ -16,10 +16,10 @@ namespace {
 // A string the caller frees (malloc); null without a current context.
 EM_JS(char*, PageRendererName, (void), {
     if (typeof GLctx === 'undefined' || !GLctx) return 0;
-    let name = GLctx.getParameter(GLctx.RENDERER) || '';
+    let name = GLctx.getParameter(GLctx.RENDERER) || "";
     if (!name || /^WebKit WebGL$/i.test(name)) {
         const info = GLctx.getExtension('WEBGL_debug_renderer_info');
-        const unmasked = info ? GLctx.getParameter(info.UNMASKED_RENDERER_WEBGL) : '';
+        const unmasked = info ? GLctx.getParameter(info.UNMASKED_RENDERER_WEBGL) : "";
         if (unmasked) name = unmasked;
     }
     const text = String(name);
