@@ -156,8 +156,14 @@ for (const kind of Browsers) {
                 const canvas = document.querySelector('#canvas');
                 canvas.addEventListener('click', () => canvas.requestFullscreen(), { once: true });
             });
+            // The page must have the focus a viewer's page has: closing the other tab can leave the
+            // browser's window without it where no window manager gives it back (Xvfb), and a
+            // page without focus takes a leaving of full screen for the window manager's.
+            await page.bringToFront();
+            await page.waitForFunction(() => document.hasFocus(), { timeout: 10000 });
             await page.click('#canvas');
-            await page.waitForFunction(() => document.fullscreenElement?.id === 'canvas', { timeout: 10000 });
+            await page.waitForFunction(() => document.fullscreenElement?.id === 'canvas' && document.hasFocus(),
+                                       { timeout: 10000 });
             await page.keyboard.press('Escape');
             assert.equal(await waitForPhase(page, ['ended', 'failed'], 30000), 'ended', page.quenLog.join('\n'));
             await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
