@@ -2,7 +2,7 @@
 
 #include "capture/PipelinedSink.h"
 #include "capture/PngFolderSink.h"
-#include "capture/VideoFileSink.h"
+#include "capture/VideoModule.h"
 
 #include <algorithm>
 #include <cctype>
@@ -43,10 +43,10 @@ std::unique_ptr<FrameSink> OpenFrameSink(const std::string& Out, const SinkSetti
         sink = std::make_unique<PngFolderSink>(Out, Settings);
         break;
     case SinkKind::Mp4:
-        sink = std::make_unique<VideoFileSink>(Out, Settings, VideoContainer::Mp4);
+        sink = OpenVideoFile(Out, Settings, VideoContainer::Mp4);
         break;
     case SinkKind::Mkv:
-        sink = std::make_unique<VideoFileSink>(Out, Settings, VideoContainer::Mkv);
+        sink = OpenVideoFile(Out, Settings, VideoContainer::Mkv);
         break;
     }
     if (!sink) throw CaptureError(Out + ": unknown kind of output");

@@ -5,13 +5,12 @@
 #pragma once
 
 #include "capture/FrameSink.h"
+#include "capture/VideoModule.h"
 
 #include <memory>
 #include <string>
 
 namespace capture {
-
-enum class VideoContainer { Mp4, Mkv };
 
 // The H.264 encoder's speed preset for pictures of this size (see the table in the source).
 std::string VideoPresetFor(int Width, int Height);
