@@ -59,6 +59,11 @@ std::string ArchiveFault(const TkreResource& Reader) {
 
 std::uint32_t ShowStartMs = 0;
 
+constexpr const char* ArchiveName = "Quenmere.krr";
+// The archive's compressed entries, inflated on a thread of their own from before the window and
+// the device are made until the loading is done.
+std::shared_ptr<TkreResourcePrefetch> ArchiveAhead;
+
 // The show's timing comes from the music's position, so whatever is missing, something plays:
 // without a sound device the no-sound device, without music a silent stream. A second load of
 // the same music (after the run-ahead of --start) tells only what the first could not know.
@@ -127,12 +132,14 @@ void LoadAll() {
     {
         ArrowCursorGuard cursorGuard;
         Resource = std::make_unique<TkreResource>();
+        if (!ArchiveAhead) ArchiveAhead = std::make_shared<TkreResourcePrefetch>(ArchiveName);
+        Resource->InflateAheadWith(ArchiveAhead);
         {
             ResourceGuard resourceGuard;
             {
                 profile::Scope archive(profile::Zone::LoadArchive);
                 // A refused archive is no reason to stop: every lookup fails, the models stay untextured.
-                if (!Resource->Open("Quenmere.krr"))
+                if (!Resource->Open(ArchiveName))
                     Warn(Resource->FileName, ArchiveFault(*Resource), "the pictures stay empty");
                 else if (!Resource->ErrorText.empty()) // a damaged entry count
                     Warn(Resource->FileName, ArchiveFault(*Resource),
@@ -156,6 +163,8 @@ void LoadAll() {
             LoadBlurShader();
             Resource->Close();
             Resource->FreeEntry(ResourceEntry);
+            Resource->InflateAheadWith(nullptr);
+            ArchiveAhead.reset();
         }
         // Every texture bound to sampler 0 filters linearly.
         Engine->D3D->Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
@@ -192,6 +201,7 @@ void SetShowStart(std::uint32_t StartMs) {
 }
 
 void ShutdownQuenmere() {
+    ArchiveAhead.reset();
     FreePartOne();
     FreePartTwo();
     FreeShared();
@@ -209,6 +219,7 @@ int RunQuenmere() {
     std::string error;
     HWND window = nullptr;
     try {
+        ArchiveAhead = std::make_shared<TkreResourcePrefetch>(ArchiveName);
         Engine = std::make_unique<TkreEngine>(nullptr, ScreenWidth, ScreenHeight, ScreenRefreshRate, true,
                                               "Quenmere", PartOneUpdate, PartOneRender, FullScreen, true,
                                               true, Shadows, VSync, true, MultiSampleType, 0);

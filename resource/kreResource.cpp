@@ -50,6 +50,7 @@ bool TkreResource::Open(const std::string& Name) {
     // The reader seeks from entry to entry: a pipe, a socket or a device cannot be read so.
     if (!S_ISREG(Info.st_mode)) throw TkreFileError(FileName, ESPIPE, "not a regular file");
     FileSize = Info.st_size;
+    Identity = FileIdentityOf(Info);
     Stream = std::move(File);
 
     char Magic[ResourceMagic.size()];
@@ -124,6 +125,11 @@ bool TkreResource::LoadEntryData(TkreResourceEntry& Entry) {
         return true;
     }
 
+    if (Prefetch && Prefetch->Take(Identity, Position, Entry, Entry.Data)) {
+        if (fseeko(Stream.get(), Entry.PackedSize, SEEK_CUR) != 0) throw TkreFileError(FileName, errno);
+        Position += Entry.PackedSize;
+        return true;
+    }
     std::vector<std::uint8_t> Packed(static_cast<std::size_t>(Entry.PackedSize));
     if (!ReadBytes(Packed.data(), Packed.size()))
         return Fail(Entry, EntryFault(Entry, "data cut off by the end of the file"));
@@ -153,6 +159,10 @@ void TkreResource::Close() {
 
 void TkreResource::FreeEntry(TkreResourceEntry& Entry) {
     ReleaseData(Entry);
+}
+
+void TkreResource::InflateAheadWith(std::shared_ptr<TkreResourcePrefetch> With) {
+    Prefetch = std::move(With);
 }
 
 bool TkreResource::Fail(TkreResourceEntry& Entry, std::string Text) {

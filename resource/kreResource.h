@@ -10,6 +10,7 @@
 
 #include "resource/kreResourceError.h"
 #include "resource/kreResourceFormat.h"
+#include "resource/kreResourcePrefetch.h"
 
 // The record a lookup reads into: the entry's header as stored, and its data. The caller owns
 // the record; the next lookup into it, or FreeEntry, releases the previous Data.
@@ -42,6 +43,9 @@ public:
     // Closes the file; FileName stays, so a later lookup opens it again by itself.
     void Close();
     void FreeEntry(TkreResourceEntry& Entry);
+    // Compressed entries are taken from Prefetch where it inflated them (the same file); the
+    // lookups answer and fail exactly as without it.
+    void InflateAheadWith(std::shared_ptr<TkreResourcePrefetch> Prefetch);
 
     std::int32_t EntryCount = 0; // as the archive states it, even damaged; 0 when closed or refused
     std::int32_t EntryIndex = 0; // entry headers read since the last rewind
@@ -59,6 +63,8 @@ private:
     bool ReadBytes(void* Buffer, std::size_t Count);
 
     std::unique_ptr<std::FILE, TFileCloser> Stream;
+    TkreFileIdentity Identity; // of the file Stream reads
+    std::shared_ptr<TkreResourcePrefetch> Prefetch;
     std::int64_t FileSize = 0;
     std::int64_t Position = 0; // of Stream, kept here so every check is plain arithmetic
     std::string ArchiveFault;  // the archive is too short to hold its count, found by Open

@@ -1,4 +1,4 @@
-# cmake -DBUILD=... -DPREFIX=... -DDATADIR=... -DBINDIR=... -P CheckInstall.cmake
+# cmake -DBUILD=... -DPREFIX=... -DDATADIR=... -DBINDIR=... -DLIBDIR=... -P CheckInstall.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE status
@@ -7,7 +7,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
 
-foreach(file ${BINDIR}/quenmere ${BINDIR}/krr ${DATADIR}/quenmere/Quenmere.krr ${DATADIR}/quenmere/Quenmere.ogg
+foreach(file ${BINDIR}/quenmere ${BINDIR}/krr ${LIBDIR}/quenmere/quenmere-video.so ${DATADIR}/quenmere/Quenmere.krr ${DATADIR}/quenmere/Quenmere.ogg
              ${DATADIR}/applications/quenmere.desktop ${DATADIR}/icons/hicolor/scalable/apps/quenmere.svg)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
@@ -48,5 +48,23 @@ execute_process(COMMAND ${PREFIX}/${BINDIR}/quenmere --dump-scene scene.json --s
                 WORKING_DIRECTORY ${elsewhere} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0 OR NOT EXISTS ${elsewhere}/scene.json)
   message(FATAL_ERROR "the installed program did not run from ${elsewhere}:\n${output}")
+endif()
+# It writes video files through its installed module: the show's last second.
+execute_process(COMMAND ${PREFIX}/${BINDIR}/quenmere --capture end.mkv --size 64x48 --fps 5 --start 158
+                WORKING_DIRECTORY ${elsewhere} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0 OR NOT EXISTS ${elsewhere}/end.mkv)
+  message(FATAL_ERROR "the installed program wrote no video file:\n${output}")
+endif()
+# Without its module the capture fails, naming the module it looked for, and the earlier file
+# stays as it was.
+file(SHA256 ${elsewhere}/end.mkv earlier)
+file(REMOVE ${PREFIX}/${LIBDIR}/quenmere/quenmere-video.so)
+execute_process(COMMAND ${PREFIX}/${BINDIR}/quenmere --capture end.mkv --size 64x48 --fps 5 --start 158
+                WORKING_DIRECTORY ${elsewhere} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+file(SHA256 ${elsewhere}/end.mkv after)
+file(REAL_PATH ${PREFIX}/${LIBDIR}/quenmere/quenmere-video.so module)
+string(FIND "${output}" "cannot load the video encoders' module ${module}: " named)
+if(status EQUAL 0 OR named EQUAL -1 OR NOT after STREQUAL earlier)
+  message(FATAL_ERROR "without its module the installed program said (status ${status}):\n${output}")
 endif()
 file(REMOVE_RECURSE ${PREFIX})
