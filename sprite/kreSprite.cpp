@@ -3,6 +3,8 @@
 #include "d3dx/d3dx9tex.h"
 #include "engine/kreD3D.h"
 
+#include <algorithm>
+
 namespace {
 
 // The flags of every Begin: alpha blending, sprites sorted back to front.
@@ -86,9 +88,35 @@ void TkreSprite::CreateTexture(std::int32_t NewWidth, std::int32_t NewHeight, D3
 }
 
 void TkreSprite::FillTexture(BYTE R, BYTE G, BYTE B) {
+    if (Texture && FillLevels(D3DCOLOR_ARGB(255, R, G, B))) return;
     TFillColor Fill{R, G, B};
     if (!Texture || FAILED(D3DXFillTexture(Texture.Get(), FillWithColor, &Fill)))
         SetError("Sprite fill texture error.");
+}
+
+// A texture of four bytes a texel takes the colour straight into each level, the bytes the fill
+// routine would compute texel by texel (a screen-sized overlay is two million calls). False, with
+// nothing written, for any other texture.
+bool TkreSprite::FillLevels(D3DCOLOR Color) {
+    const DWORD Levels = Texture->GetLevelCount();
+    for (DWORD Level = 0; Level < Levels; ++Level) {
+        D3DSURFACE_DESC Desc{};
+        if (FAILED(Texture->GetLevelDesc(Level, &Desc)) || Desc.Usage != 0 ||
+            (Desc.Format != D3DFMT_A8R8G8B8 && Desc.Format != D3DFMT_X8R8G8B8))
+            return false;
+    }
+    for (DWORD Level = 0; Level < Levels; ++Level) {
+        D3DSURFACE_DESC Desc{};
+        D3DLOCKED_RECT Locked{};
+        if (FAILED(Texture->GetLevelDesc(Level, &Desc)) ||
+            FAILED(Texture->LockRect(Level, &Locked, nullptr, 0)))
+            return false;
+        auto* Row = static_cast<BYTE*>(Locked.pBits);
+        for (UINT Y = 0; Y < Desc.Height; ++Y, Row += Locked.Pitch)
+            std::fill_n(reinterpret_cast<D3DCOLOR*>(Row), Desc.Width, Color);
+        Texture->UnlockRect(Level);
+    }
+    return true;
 }
 
 void TkreSprite::LoadTextureFromMemory(const void* Data, std::int32_t Size, D3DCOLOR ColorKey,

@@ -74,4 +74,5 @@ public:
 
 private:
     void PictureSizeChanged(std::int32_t NewWidth, std::int32_t NewHeight);
+    bool FillLevels(D3DCOLOR Color);
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "resource/kreResource.h"
@@ -82,32 +83,35 @@ bool Matches(const std::string& Text, const std::string& Expected) {
     return Text.compare(0, Star, Expected, 0, Star) == 0;
 }
 
+// Alike whether the compressed entries were inflated ahead on a thread of their own or not.
 TEST(ResourceDamageTest, EachDamageFailsTheLookupWithItsText) {
-    for (const TDamage& Case : Damages()) {
-        SCOPED_TRACE(Case.What);
-        TLayout Layout;
-        Case.Damage(Layout);
-        TTempFile Archive(Layout.Bytes);
-        TkreResource Resource;
-        TkreResourceEntry Entry;
-        Entry.Data = BytesOf("stale bytes of an earlier lookup");
-        Resource.Open(Archive.Name());
-        const std::string Expected = Archive.Name() + ": " + Case.Expected;
-        if (Case.Raises) {
-            try {
-                Resource.ReadByName(Case.Lookup, Entry);
-                ADD_FAILURE() << "no error raised";
-            } catch (const TkreInflateError& Error) {
-                EXPECT_TRUE(Matches(Error.what(), Expected)) << Error.what();
-                EXPECT_EQ(Resource.ErrorText, Error.what());
+    for (const bool Ahead : {false, true})
+        for (const TDamage& Case : Damages()) {
+            SCOPED_TRACE(std::string(Case.What) + (Ahead ? ", inflated ahead" : ""));
+            TLayout Layout;
+            Case.Damage(Layout);
+            TTempFile Archive(Layout.Bytes);
+            TkreResource Resource;
+            if (Ahead) Resource.InflateAheadWith(std::make_shared<TkreResourcePrefetch>(Archive.Name()));
+            TkreResourceEntry Entry;
+            Entry.Data = BytesOf("stale bytes of an earlier lookup");
+            Resource.Open(Archive.Name());
+            const std::string Expected = Archive.Name() + ": " + Case.Expected;
+            if (Case.Raises) {
+                try {
+                    Resource.ReadByName(Case.Lookup, Entry);
+                    ADD_FAILURE() << "no error raised";
+                } catch (const TkreInflateError& Error) {
+                    EXPECT_TRUE(Matches(Error.what(), Expected)) << Error.what();
+                    EXPECT_EQ(Resource.ErrorText, Error.what());
+                }
+            } else {
+                EXPECT_FALSE(Resource.ReadByName(Case.Lookup, Entry));
+                EXPECT_TRUE(Matches(Resource.ErrorText, Expected)) << Resource.ErrorText;
             }
-        } else {
-            EXPECT_FALSE(Resource.ReadByName(Case.Lookup, Entry));
-            EXPECT_TRUE(Matches(Resource.ErrorText, Expected)) << Resource.ErrorText;
+            EXPECT_TRUE(Entry.Data.empty());
+            EXPECT_EQ(Entry.Size, 0);
         }
-        EXPECT_TRUE(Entry.Data.empty());
-        EXPECT_EQ(Entry.Size, 0);
-    }
 }
 
 TEST(ResourceDamageTest, UndamagedEntriesBeforeTheDamageStillLoad) {

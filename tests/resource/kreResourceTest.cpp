@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "resource/kreResource.h"
 #include "tests/resource/TestArchive.h"
@@ -202,3 +203,53 @@ TEST(ResourceOpenTest, ALookupAfterTheFileWentAwayRaises) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::uint8_t> Repetitive(std::size_t Count, std::uint8_t Salt) {
+    std::vector<std::uint8_t> Bytes(Count);
+    for (std::size_t i = 0; i < Count; ++i)
+        Bytes[i] = static_cast<std::uint8_t>(((i * 7) ^ (i >> 9)) + Salt);
+    return Bytes;
+}
+
+std::vector<TkreResourceItem> PrefetchItems(std::uint8_t Salt) {
+    return {{"Noise", ResourceKindBitmap, true, NoiseBytes(5000, Salt + 1u)},
+            {"Stored", ResourceKindData, false, BytesOf("stored as it is")},
+            {"Big", ResourceKindBitmap, true, Repetitive(300000, Salt)}};
+}
+
+} // namespace
+
+// Inflated ahead on a thread of its own: the same bytes in any order of lookups, the entry
+// looked up again inflated by the reader itself; and a file put in the name's place after the
+// thread read the first is read as it now is.
+TEST(ResourcePrefetchTest, GivesTheEntriesBytesAndReadsAnotherFileItself) {
+    const std::vector<TkreResourceItem> Items = PrefetchItems(0);
+    TTempFile Archive(BuildResourceArchive(Items));
+    const auto Ahead = std::make_shared<TkreResourcePrefetch>(Archive.Name());
+    {
+        TkreResource Resource;
+        Resource.InflateAheadWith(Ahead);
+        ASSERT_TRUE(Resource.Open(Archive.Name()));
+        TkreResourceEntry Entry;
+        for (const std::size_t Index : {2, 0, 1, 2, 0}) {
+            SCOPED_TRACE(Items[Index].Name);
+            ASSERT_TRUE(Resource.ReadByName(Items[Index].Name, Entry)) << Resource.ErrorText;
+            EXPECT_EQ(Entry.Data, Items[Index].Data);
+            EXPECT_TRUE(Resource.ErrorText.empty());
+        }
+    }
+    const std::vector<TkreResourceItem> Others = PrefetchItems(1);
+    TTempFile Other(BuildResourceArchive(Others));
+    std::filesystem::rename(Other.Name(), Archive.Name());
+    TkreResource Resource;
+    Resource.InflateAheadWith(Ahead);
+    ASSERT_TRUE(Resource.Open(Archive.Name()));
+    TkreResourceEntry Entry;
+    for (const std::size_t Index : {0, 2}) {
+        SCOPED_TRACE(Others[Index].Name);
+        ASSERT_TRUE(Resource.ReadByName(Others[Index].Name, Entry)) << Resource.ErrorText;
+        EXPECT_EQ(Entry.Data, Others[Index].Data);
+    }
+}

@@ -5,11 +5,13 @@
 #include "SpriteTestSupport.h"
 
 #include "d3d9/FaultInjection.h"
+#include "d3dx/d3dx9tex.h"
 #include "engine/kreD3D.h"
 #include "win32/Platform.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -322,6 +324,49 @@ TEST_F(SpriteTest, AOneLevelFilledTextureDrawsAsTheFullChainDoes) {
     EXPECT_NE(Pictures[0].At(10, 10), (Rgb{128, 128, 128}));
     EXPECT_NE(Pictures[0].At(43, 41), (Rgb{128, 128, 128}));
     EXPECT_TRUE(Pictures[0].Pixels == Pictures[1].Pixels);
+}
+
+// The fill writes each level directly: the texels of every level are those the D3DX fill
+// routine computes texel by texel for the same colour.
+TEST_F(SpriteTest, FillWritesTheTexelsTheFillRoutineDoes) {
+    struct Colour {
+        BYTE R, G, B;
+    };
+    for (const UINT Levels : {D3DX_DEFAULT, 1u})
+        for (const Colour C :
+             {Colour{0, 0, 0}, Colour{255, 255, 255}, Colour{200, 40, 90}, Colour{1, 128, 254}}) {
+            SCOPED_TRACE(std::to_string(Levels) + " levels, " + std::to_string(C.R) + "," +
+                         std::to_string(C.G) + "," + std::to_string(C.B));
+            TkreSprite Sprite(D3D.get());
+            Sprite.CreateTexture(37, 12, D3DFMT_A8R8G8B8, Levels);
+            Sprite.FillTexture(C.R, C.G, C.B);
+            ASSERT_TRUE(Sprite.Success) << Sprite.ErrorText;
+            RefPtr<IDirect3DTexture9> Routine;
+            ASSERT_EQ(D3DXCreateTexture(D3D->Device.Get(), 37, 12, Levels, 0, D3DFMT_A8R8G8B8,
+                                        D3DPOOL_DEFAULT, Routine.ReleaseAndGetAddressOf()),
+                      D3D_OK);
+            const auto Fill = [](D3DXVECTOR4* Out, const D3DXVECTOR2*, const D3DXVECTOR2*, void* Data) {
+                const auto& C = *static_cast<const Colour*>(Data);
+                *Out = D3DXVECTOR4(C.R / 255.0f, C.G / 255.0f, C.B / 255.0f, 1.0f);
+            };
+            Colour Data = C;
+            ASSERT_EQ(D3DXFillTexture(Routine.Get(), Fill, &Data), D3D_OK);
+            ASSERT_EQ(Sprite.Texture->GetLevelCount(), Routine->GetLevelCount());
+            for (DWORD Level = 0; Level < Routine->GetLevelCount(); ++Level) {
+                D3DSURFACE_DESC Desc{};
+                Routine->GetLevelDesc(Level, &Desc);
+                D3DLOCKED_RECT A{}, B{};
+                ASSERT_EQ(Sprite.Texture->LockRect(Level, &A, nullptr, D3DLOCK_READONLY), D3D_OK);
+                ASSERT_EQ(Routine->LockRect(Level, &B, nullptr, D3DLOCK_READONLY), D3D_OK);
+                for (UINT Y = 0; Y < Desc.Height; ++Y)
+                    EXPECT_EQ(std::memcmp(static_cast<const BYTE*>(A.pBits) + Y * A.Pitch,
+                                          static_cast<const BYTE*>(B.pBits) + Y * B.Pitch, Desc.Width * 4),
+                              0)
+                        << "level " << Level << ", row " << Y;
+                Sprite.Texture->UnlockRect(Level);
+                Routine->UnlockRect(Level);
+            }
+        }
 }
 
 TEST_F(SpriteTest, DrawPutsTheTopLeftCornerAtXY) {
