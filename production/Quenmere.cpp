@@ -60,8 +60,8 @@ std::string ArchiveFault(const TkreResource& Reader) {
 std::uint32_t ShowStartMs = 0;
 
 constexpr const char* ArchiveName = "Quenmere.krr";
-// The archive's compressed entries, inflated on a thread of their own from before the window and
-// the device are made until the loading is done.
+// The archive's compressed entries, inflated on a thread of their own from before the setup's
+// checks, the window and the device until the loading is done.
 std::shared_ptr<TkreResourcePrefetch> ArchiveAhead;
 
 // The show's timing comes from the music's position, so whatever is missing, something plays:
@@ -214,12 +214,16 @@ void ShutdownQuenmere() {
 }
 
 int RunQuenmere() {
-    if (!RunSetup()) return 0;
+    // Inflating starts before the setup's checks, the window and the device, which take a while.
+    ArchiveAhead = std::make_shared<TkreResourcePrefetch>(ArchiveName);
+    if (!RunSetup()) {
+        ArchiveAhead.reset();
+        return 0;
+    }
 
     std::string error;
     HWND window = nullptr;
     try {
-        ArchiveAhead = std::make_shared<TkreResourcePrefetch>(ArchiveName);
         Engine = std::make_unique<TkreEngine>(nullptr, ScreenWidth, ScreenHeight, ScreenRefreshRate, true,
                                               "Quenmere", PartOneUpdate, PartOneRender, FullScreen, true,
                                               true, Shadows, VSync, true, MultiSampleType, 0);
