@@ -9,7 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import zlib from 'node:zlib';
 
-import { inflate } from '../../web/bridge/inflate.js';
+import { inflate, openInflate } from '../../web/bridge/inflate.js';
 import { archivePath, bytesOf, readArchive, scratchDir, writeArchive } from '../../web/tests/bridge/support.mjs';
 
 const webProbe = process.env.QUEN_WEB_PROBE;
@@ -25,8 +25,29 @@ function native(archive, names) {
         .split('\n');
 }
 
+// The bytes the bridge inflated for the last web() run, however it was asked.
+let inflated = 0;
+
 async function web(archive, names) {
-    globalThis.QuenBridge = { inflate };
+    inflated = 0;
+    globalThis.QuenBridge = {
+        inflate: (packed, size) => {
+            const bytes = inflate(packed, size);
+            inflated += bytes.length;
+            return bytes;
+        },
+        openInflate: () => {
+            const stream = openInflate();
+            return {
+                run: (...args) => {
+                    const result = stream.run(...args);
+                    inflated += result.written;
+                    return result;
+                },
+                end: () => stream.end(),
+            };
+        },
+    };
     const { default: createProbe } = await import(webProbe);
     const lines = [];
     await new Promise((resolve, reject) => {
@@ -54,6 +75,9 @@ test('every entry of the archive reads as natively, the compressed ones inflated
         assert.match(got[i], new RegExp(`^entry ${hex(entry.name)} ${entry.size} `), got[i]));
     const compressed = entries.filter((entry) => entry.compressed).length;
     assert.ok(compressed >= 30, `the archive holds compressed entries (${compressed})`);
+    // Each inflated once, though the reader's room grows as it goes.
+    const sizes = entries.filter((entry) => entry.compressed).reduce((sum, entry) => sum + entry.size, 0);
+    assert.equal(inflated, sizes, 'bytes inflated for the compressed entries');
     t.diagnostic(`${entries.length} entries the same, ${compressed} of them compressed`);
 });
 
@@ -91,4 +115,7 @@ test('damaged compressed entries fail as natively, with the same texts', async (
     assert.match(expected[4], /raised: .*invalid block type/);
     assert.deepEqual(await web(archive, names), expected);
     expected.forEach((line) => t.diagnostic(line));
+    // The whole stream, read with the room doubling several times, inflated once.
+    assert.deepEqual(await web(archive, ['Whole']), [expected[0]]);
+    assert.equal(inflated, data.length, 'bytes inflated for an entry read in growing pieces');
 });

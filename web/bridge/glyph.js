@@ -17,7 +17,9 @@ function fontOf(fontBytes) {
     let font = parsed.get(fontBytes);
     if (!font) {
         const buffer = fontBytes.buffer.slice(fontBytes.byteOffset, fontBytes.byteOffset + fontBytes.byteLength);
-        font = opentype.parse(buffer);
+        // lowMemory: the character map and the glyphs are read as they are asked for, not all
+        // of them first (a few of a large font's thousands are shown): the same outlines.
+        font = opentype.parse(buffer, { lowMemory: true });
         parsed.set(fontBytes, font);
     }
     return font;

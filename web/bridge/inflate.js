@@ -9,6 +9,16 @@
 //   'short'    "compressed data inflates to only N of M bytes" (the stream ends early, or the
 //              packed bytes end inside it)
 // pako is zlib's own inflate ported line by line, so the messages are zlib's.
+//
+// openInflate() -> {run(input, nextIn, availIn, output, nextOut, availOut), end()}
+//
+// zlib's streaming inflate itself, for a caller that hands its stream over in pieces: each run
+// inflates on from where the last one stopped, reading input[nextIn, nextIn + availIn) and
+// writing output[nextOut, nextOut + availOut) (the two may be views of one memory), and returns
+// {status, read, written, message}: zlib's return code (Z_OK 0, Z_STREAM_END 1, Z_NEED_DICT 2,
+// Z_STREAM_ERROR -2, Z_DATA_ERROR -3, Z_BUF_ERROR -5), the bytes it took and gave, and zlib's
+// message with an error. So every byte of a stream is inflated once however its output is
+// asked for. Synchronous; end() lets the stream go.
 import {
     ZStream,
     zlibInflateInit,
@@ -58,4 +68,32 @@ export function inflate(packed, expectedSize) {
     } finally {
         zlibInflateEnd(stream);
     }
+}
+
+export function openInflate() {
+    const stream = new ZStream();
+    if (zlibInflateInit(stream) !== Z_OK) throw new RangeError('zlib could not start');
+    let ended = false;
+    return {
+        run(input, nextIn, availIn, output, nextOut, availOut) {
+            if (ended) return { status: Z_STREAM_ERROR, read: 0, written: 0, message: '' };
+            stream.input = input;
+            stream.next_in = nextIn;
+            stream.avail_in = availIn;
+            stream.output = output;
+            stream.next_out = nextOut;
+            stream.avail_out = availOut;
+            const status = zlibInflate(stream, Z_NO_FLUSH);
+            const result = { status, read: availIn - stream.avail_in, written: availOut - stream.avail_out,
+                             message: stream.msg || '' };
+            // Not kept past the call: the caller's memory may move before the next one.
+            stream.input = null;
+            stream.output = null;
+            return result;
+        },
+        end() {
+            if (!ended) zlibInflateEnd(stream);
+            ended = true;
+        },
+    };
 }

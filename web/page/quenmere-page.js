@@ -9,7 +9,10 @@
 //
 // The build's manifest.json gives each file's size and content hash: the progress counts the
 // bytes as read (after any decompression by the browser) against those sizes, and every file is
-// asked for as NAME?v=HASH, so a cache never mixes files of two builds.
+// asked for as NAME?v=HASH, so a cache never mixes files of two builds. The program is compiled
+// as it arrives (the browser's streaming compiler), and the check for WebGL 2 (whose first
+// context makes the browser start its renderer, a long moment in software) runs while the files
+// come.
 //
 // The URL may add program arguments, as on a command line: ?args=--no-setup%20--size%20640x480.
 // The deterministic frame mode is the program's capture: ?args=--capture%20frames/%20--frames%2012,32.5
@@ -29,6 +32,7 @@
   const $ = (id) => document.getElementById(id);
   const data = ["quenmere.wasm", "Quenmere.krr", "Quenmere.ogg", "DejaVuSans.ttf"];
   let files = null; // name -> Uint8Array, kept for the next run
+  let compiled = null; // Promise<WebAssembly.Module> of quenmere.wasm, kept for the next run
   let program = null;
   let runFault = null; // ends the current run with a message
   const describe = (e) => (e && e.message ? e.message : String(e));
@@ -42,12 +46,20 @@
     $("message").focus();
   }
 
-  function unsupported() {
+  function noWebAssembly() {
     if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function")
       return "This browser cannot run WebAssembly, which the show is built as. Please open the page in a current browser.";
+    return null;
+  }
+
+  function noWebGl2() {
     const probe = document.createElement("canvas");
-    if (!probe.getContext("webgl2"))
+    const gl = probe.getContext("webgl2");
+    if (!gl)
       return "This browser has no WebGL 2 (or it is turned off), which the show draws with. Please open the page in a current browser with hardware acceleration or WebGL turned on.";
+    // Let go at once rather than when collected: browsers allow a page only a few contexts.
+    const lose = gl.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
     return null;
   }
 
@@ -90,8 +102,10 @@
 
   // Every file, read as it arrives, so the bar moves with the bytes: the bytes as read, against
   // the sizes the build wrote, so text and bar agree however the host compresses. A file of
-  // another size than the build's is refused (a damaged or mixed-up copy).
-  async function loadFiles(manifest) {
+  // another size than the build's is refused (a damaged or mixed-up copy). quenmere.wasm goes to
+  // the browser's compiler as it is read (compiled: its module, or why it is none, told when the
+  // program is started). abort: stops the downloads (the first failure does too).
+  function loadFiles(manifest, abort) {
     const total = data.reduce((sum, name) => sum + manifest[name].size, 0);
     let loaded = 0;
     const megabytes = (bytes) => (bytes / 1048576).toFixed(1);
@@ -100,40 +114,58 @@
       $("progress-text").textContent = `Loading… ${megabytes(loaded)} of ${megabytes(total)} MB`;
     };
     update();
-    // The first failure stops the other downloads.
-    const abort = new AbortController();
+    // The program's bytes, as they are read, to the compiler; it fails when they do.
+    let toCompiler = null;
+    compiled = new Promise((resolve, reject) => {
+      const stream = new ReadableStream({ start: (controller) => (toCompiler = controller) });
+      const response = new Response(stream, { headers: { "Content-Type": "application/wasm" } });
+      WebAssembly.compileStreaming(response).then(resolve, reject);
+    });
+    compiled.catch(() => {}); // told when the program is started, if the files have all come
     const load = async (name) => {
       const { size, hash } = manifest[name];
-      const response = await fetchFile(name, `${name}?v=${encodeURIComponent(hash)}`, { signal: abort.signal });
-      const bytes = new Uint8Array(size);
-      let at = 0;
-      const reader = response.body.getReader();
-      for (;;) {
-        let chunk;
-        try {
-          chunk = await reader.read(); // fails when the connection breaks off
-        } catch (e) {
-          if (e && e.name === "AbortError") throw e;
-          throw new Error(`${name}: ${describe(e)}`);
+      const compiling = name === "quenmere.wasm" ? toCompiler : null;
+      try {
+        const response = await fetchFile(name, `${name}?v=${encodeURIComponent(hash)}`, { signal: abort.signal });
+        const bytes = new Uint8Array(size);
+        let at = 0;
+        const reader = response.body.getReader();
+        for (;;) {
+          let chunk;
+          try {
+            chunk = await reader.read(); // fails when the connection breaks off
+          } catch (e) {
+            if (e && e.name === "AbortError") throw e;
+            throw new Error(`${name}: ${describe(e)}`);
+          }
+          const { done, value } = chunk;
+          if (done) break;
+          if (at + value.length > size) throw new Error(`${name}: more than the ${size} bytes the build wrote`);
+          bytes.set(value, at);
+          if (compiling) compiling.enqueue(value.slice());
+          at += value.length;
+          loaded += value.length;
+          update();
         }
-        const { done, value } = chunk;
-        if (done) break;
-        if (at + value.length > size) throw new Error(`${name}: more than the ${size} bytes the build wrote`);
-        bytes.set(value, at);
-        at += value.length;
-        loaded += value.length;
-        update();
+        if (at !== size) throw new Error(`${name}: ${at} bytes where the build wrote ${size}`);
+        if (compiling) compiling.close();
+        return bytes;
+      } catch (e) {
+        // The compiler fails on what it has; erroring its stream instead would have Firefox
+        // report the stream's error as uncaught. The page never runs that program.
+        if (compiling) compiling.close();
+        throw e;
       }
-      if (at !== size) throw new Error(`${name}: ${at} bytes where the build wrote ${size}`);
-      return bytes;
     };
-    try {
-      const bodies = await Promise.all(data.map(load));
-      return Object.fromEntries(data.map((name, i) => [name, bodies[i]]));
-    } catch (e) {
-      abort.abort();
-      throw e;
-    }
+    return (async () => {
+      try {
+        const bodies = await Promise.all(data.map(load));
+        return Object.fromEntries(data.map((name, i) => [name, bodies[i]]));
+      } catch (e) {
+        abort.abort();
+        throw e;
+      }
+    })();
   }
 
   function argumentsFromUrl() {
@@ -200,10 +232,23 @@
         // abort() throws to unwind whatever called it; here nothing is left to unwind.
       }
     };
+    // The module compiled as it came; instantiated for each run. Until it is, the program waits.
+    let module;
+    try {
+      module = await compiled;
+    } catch (e) {
+      stopped(notStarted(describe(e)));
+      return;
+    }
+    let instantiated = null;
     try {
       program = await createQuenmere({
         canvas,
-        wasmBinary: files["quenmere.wasm"],
+        instantiateWasm: (imports, receive) => {
+          instantiated = WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+          instantiated.catch((e) => runFault(notStarted(describe(e))));
+          return {};
+        },
         quenFiles: files,
         print: line,
         printErr: (text) => {
@@ -295,24 +340,39 @@
   window.addEventListener("unhandledrejection", (event) => uncaught(describe(event.reason)));
 
   async function start() {
-    const why = unsupported();
-    if (why) {
+    const noWasm = noWebAssembly();
+    if (noWasm) {
       quen.phase = "unsupported";
       $("loading").hidden = true;
-      say(why);
+      say(noWasm);
       return;
     }
-    quen.phase = "loading";
     // The two scripts before this one: missing, or so damaged that they did not run.
     if (typeof QuenBridge !== "object" || !QuenBridge)
       return failed("The show could not be loaded: quenmere-bridge.js is missing or damaged.");
     if (typeof createQuenmere !== "function")
       return failed("The show could not be loaded: quenmere.js is missing or damaged.");
+    // The files start coming (and the program compiling) before WebGL 2 is looked for, which
+    // takes a while the first time; a browser without it then stops them.
+    const abort = new AbortController();
+    const bridgeReady = QuenBridge.ready().catch((e) => {
+      throw new Error(`quenmere-bridge.js: ${describe(e)}`);
+    });
+    const manifest = loadManifest();
+    const loading = Promise.all([manifest.then((m) => loadFiles(m, abort)), bridgeReady]);
+    loading.catch(() => {}); // told below, once WebGL 2 is known to be there
+    await manifest.catch(() => {}); // the files asked for meanwhile
+    const noGl = noWebGl2();
+    if (noGl) {
+      abort.abort();
+      quen.phase = "unsupported";
+      $("loading").hidden = true;
+      say(noGl);
+      return;
+    }
+    quen.phase = "loading";
     try {
-      const bridgeReady = QuenBridge.ready().catch((e) => {
-        throw new Error(`quenmere-bridge.js: ${describe(e)}`);
-      });
-      [files] = await Promise.all([loadManifest().then(loadFiles), bridgeReady]);
+      [files] = await loading;
     } catch (e) {
       return failed(`The show could not be loaded: ${describe(e)}`);
     }

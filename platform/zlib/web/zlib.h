@@ -1,7 +1,7 @@
-// zlib's streaming inflate, as the archive reader calls it, for the web page: the stream is
-// inflated whole by the page's bridge (QuenBridge.inflate) at the first call and handed out as
-// avail_out allows. Only what the reader uses is here: inflateInit, inflate with Z_NO_FLUSH,
-// inflateEnd, and zlib's documented return codes and counters.
+// zlib's streaming inflate, as the archive reader calls it, for the web page: each stream is
+// inflated on by a stream of the page's bridge (QuenBridge.openInflate) as avail_out allows.
+// Only what the reader uses is here: inflateInit, inflate with Z_NO_FLUSH, inflateEnd, and
+// zlib's documented return codes and counters.
 #pragma once
 
 #include <cstdint>

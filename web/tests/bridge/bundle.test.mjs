@@ -21,7 +21,7 @@ test('the bundle sets QuenBridge, and its functions work', async () => {
     vm.runInThisContext(fs.readFileSync(out, 'utf8'), { filename: out });
     const bridge = globalThis.QuenBridge;
     assert.deepEqual(Object.keys(bridge).sort(), [
-        'decodePicture', 'decodeVorbis', 'glyphOutline', 'inflate', 'ready', 'tessellate',
+        'decodePicture', 'glyphOutline', 'inflate', 'openInflate', 'openVorbis', 'ready', 'tessellate',
     ]);
     assert.ok(Object.isFrozen(bridge));
 
@@ -38,10 +38,18 @@ test('the bundle sets QuenBridge, and its functions work', async () => {
     const text = Buffer.from('Quenmere '.repeat(50));
     assert.ok(Buffer.from(bridge.inflate(zlib.deflateSync(text), text.length)).equals(text));
 
-    const music = await bridge.decodeVorbis(bytesOf(path.join(path.dirname(archivePath), 'Quenmere.ogg')));
+    const music = await bridge.openVorbis(bytesOf(path.join(path.dirname(archivePath), 'Quenmere.ogg')));
     assert.equal(music.rate, 44100);
     // Sound, not silence, half a minute in.
-    assert.ok(music.samples.subarray(44100 * 60, 44100 * 61).some((sample) => sample !== 0));
+    const samples = new Int16Array(44100 * 62);
+    for (let at = 0; at < samples.length;) {
+        const more = music.read((samples.length - at) / 2);
+        assert.ok(more.length > 0, 'the music ended early');
+        samples.set(more, at);
+        at += more.length;
+    }
+    music.free();
+    assert.ok(samples.subarray(44100 * 60, 44100 * 61).some((sample) => sample !== 0));
 
     assert.equal(bridge.tessellate([[{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0, y: 1 }]]).triangles.length, 3);
     const font = bytesOf('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf');
