@@ -1,13 +1,15 @@
 // The shadow volumes cut at the views' receiver bounds against full-length ones: every frame of
 // the poles with shadows and of the corridor captured both ways and compared, per view the
 // frames compared, the frames that differ, the largest 8-connected patch of differing pixels
-// and the most differing pixels of one frame. Prints the table; asserts nothing.
+// the most differing pixels of one frame and the most 2 × 2 blocks of differing pixels in one
+// frame (none where the differences are lines one pixel wide). Prints the table; asserts nothing.
 //
-//   shadow_cut_bench [WxH [FPS [post|plain [DATA]]]]
+//   shadow_cut_bench [WxH [FPS [post|plain [DATA [KEEP]]]]]
 //
 // Defaults: 160x120, 60 frames per second, plain (no post-processing), DATA the current folder
-// (it must hold Quenmere.krr and Quenmere.ogg). The suite's ShadowCutFrames test runs the
-// default.
+// (it must hold Quenmere.krr and Quenmere.ogg). With KEEP, the frames that set a new largest
+// patch are written there as PNGs (full-FRAME.png, cut-FRAME.png, diff-FRAME.png). The suite's
+// ShadowCutFrames test runs the default.
 #include "ShadowCut.h"
 
 #include <unistd.h>
@@ -23,12 +25,14 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv) {
     int Width = 160, Height = 120, Fps = 60;
     bool PostProcess = false;
+    fs::path Keep;
     if (argc > 1 && std::sscanf(argv[1], "%dx%d", &Width, &Height) != 2) {
-        std::fprintf(stderr, "usage: shadow_cut_bench [WxH [FPS [post|plain [DATA]]]]\n");
+        std::fprintf(stderr, "usage: shadow_cut_bench [WxH [FPS [post|plain [DATA [KEEP]]]]]\n");
         return 2;
     }
     if (argc > 2) Fps = std::atoi(argv[2]);
     if (argc > 3) PostProcess = std::string(argv[3]) == "post";
+    if (argc > 5) Keep = fs::absolute(argv[5]);
     if (argc > 4) fs::current_path(argv[4]);
     const fs::path Work = fs::temp_directory_path() / ("quen-shadow-cut-bench-" + std::to_string(getpid()));
     std::printf("%dx%d, %d fps, %s\n", Width, Height, Fps,
@@ -38,9 +42,10 @@ int main(int argc, char** argv) {
     std::printf("|---|---|---|---|---|\n");
     int Status = 0;
     for (const shadowcut::TStretch& Stretch : shadowcut::ShadowStretches) {
-        const auto C = shadowcut::CompareStretch(Stretch, Width, Height, Fps, PostProcess, Work);
+        const auto C = shadowcut::CompareStretch(Stretch, Width, Height, Fps, PostProcess, Work,
+                                                 Keep.empty() ? Keep : Keep / Stretch.Name);
         if (!C.Error.empty()) {
-            std::printf("| %s | %s | | | |\n", Stretch.Name, C.Error.c_str());
+            std::printf("| %s | %s | | | | |\n", Stretch.Name, C.Error.c_str());
             Status = 1;
             continue;
         }

@@ -1,6 +1,7 @@
 #include "ShadowCut.h"
 
 #include "CaptureShows.h"
+#include "capture/PngWriter.h"
 #include "models/kreModells.h"
 #include "production/Capture.h"
 
@@ -18,8 +19,9 @@ namespace {
 // the one at the same place in such a file and notes the figures.
 class TFrameFile final : public capture::FrameSink {
 public:
-    TFrameFile(const fs::path& Path, bool Compare, int Width, int Height, std::uint32_t StartMs, int Fps)
-        : Compare(Compare), Width(Width), Height(Height), StartMs(StartMs), Fps(Fps) {
+    TFrameFile(const fs::path& Path, bool Compare, int Width, int Height, std::uint32_t StartMs, int Fps,
+               const fs::path& Keep)
+        : Compare(Compare), Width(Width), Height(Height), StartMs(StartMs), Fps(Fps), Keep(Keep) {
         if (Compare)
             In.open(Path, std::ios::binary);
         else
@@ -45,14 +47,16 @@ public:
             return;
         }
         ++Result.Frames;
-        int Differing = 0;
-        const int Patch = LargestPatch(Picture.data(), Other.data(), W, H, Differing);
+        int Differing = 0, Blocks = 0;
+        const int Patch = LargestPatch(Picture.data(), Other.data(), W, H, Differing, Blocks);
         if (Differing > 0) ++Result.FramesDiffering;
         Result.MostPixels = std::max(Result.MostPixels, Differing);
+        Result.Blocks = std::max(Result.Blocks, Blocks);
         if (Patch > Result.LargestPatch) {
             Result.LargestPatch = Patch;
             const std::int64_t First = CaptureFrameAt(StartMs / 1000.0, Fps);
             Result.LargestPatchAt = CaptureFrameStart(First + Index, Fps) / 1000.0;
+            if (!Keep.empty()) KeepFrame(First + Index, Rgba);
         }
     }
     void WriteSound(const std::int16_t*, std::size_t) override {}
@@ -66,10 +70,32 @@ public:
     bool Failed = false;
 
 private:
+    void KeepFrame(std::int64_t Frame, const std::uint8_t* Rgba) {
+        const std::size_t N = static_cast<std::size_t>(Width) * Height;
+        std::vector<std::uint8_t> Full(4 * N), Diff(4 * N);
+        for (std::size_t I = 0; I < N; ++I) {
+            std::copy(Other.begin() + static_cast<std::ptrdiff_t>(3 * I),
+                      Other.begin() + static_cast<std::ptrdiff_t>(3 * I + 3),
+                      Full.begin() + static_cast<std::ptrdiff_t>(4 * I));
+            Full[4 * I + 3] = 255;
+            const bool Differs = !std::equal(Picture.begin() + static_cast<std::ptrdiff_t>(3 * I),
+                                             Picture.begin() + static_cast<std::ptrdiff_t>(3 * I + 3),
+                                             Other.begin() + static_cast<std::ptrdiff_t>(3 * I));
+            std::fill_n(Diff.begin() + static_cast<std::ptrdiff_t>(4 * I), 4, Differs ? 255 : 0);
+            Diff[4 * I + 3] = 255;
+        }
+        fs::create_directories(Keep);
+        const std::string Name = std::to_string(Frame) + ".png";
+        capture::WritePng((Keep / ("full-" + Name)).string(), Width, Height, Full.data());
+        capture::WritePng((Keep / ("cut-" + Name)).string(), Width, Height, Rgba);
+        capture::WritePng((Keep / ("diff-" + Name)).string(), Width, Height, Diff.data());
+    }
+
     bool Compare;
     int Width, Height;
     std::uint32_t StartMs;
     int Fps;
+    fs::path Keep;
     std::ofstream Out;
     std::ifstream In;
     std::vector<std::uint8_t> Picture, Other;
@@ -77,7 +103,8 @@ private:
 
 } // namespace
 
-int LargestPatch(const std::uint8_t* A, const std::uint8_t* B, int Width, int Height, int& Differing) {
+int LargestPatch(const std::uint8_t* A, const std::uint8_t* B, int Width, int Height, int& Differing,
+                 int& Blocks) {
     const std::size_t Count = static_cast<std::size_t>(Width) * Height;
     std::vector<std::uint8_t> Left(Count); // 1: differs and not yet counted in a patch
     Differing = 0;
@@ -85,6 +112,12 @@ int LargestPatch(const std::uint8_t* A, const std::uint8_t* B, int Width, int He
         if (!std::equal(A + 3 * I, A + 3 * I + 3, B + 3 * I)) {
             Left[I] = 1;
             ++Differing;
+        }
+    Blocks = 0;
+    for (int Y = 0; Y + 1 < Height; ++Y)
+        for (int X = 0; X + 1 < Width; ++X) {
+            const std::size_t I = static_cast<std::size_t>(Y) * Width + X;
+            Blocks += Left[I] && Left[I + 1] && Left[I + Width] && Left[I + Width + 1];
         }
     int Largest = 0;
     std::vector<std::size_t> Stack;
@@ -113,7 +146,7 @@ int LargestPatch(const std::uint8_t* A, const std::uint8_t* B, int Width, int He
 }
 
 TComparison CompareStretch(const TStretch& Stretch, int Width, int Height, int Fps, bool PostProcess,
-                           const fs::path& Work) {
+                           const fs::path& Work, const fs::path& Keep) {
     fs::create_directories(Work);
     const fs::path Frames = Work / (std::string(Stretch.Name) + ".rgb");
     const fs::path Figures = Work / (std::string(Stretch.Name) + ".txt");
@@ -128,13 +161,13 @@ TComparison CompareStretch(const TStretch& Stretch, int Width, int Height, int F
             Settings.StartMs = Stretch.StartMs;
             Settings.StopAtMs = Stretch.EndMs;
             Settings.ShowProgress = false;
-            TFrameFile Sink(Frames, Compare, Width, Height, Stretch.StartMs, Fps);
+            TFrameFile Sink(Frames, Compare, Width, Height, Stretch.StartMs, Fps, Keep);
             const int Result = RunCapture(
                 Sink, Settings, [&] { return captureshows::ProgramShow(Width, Height, true, PostProcess); });
             if (Compare) {
                 const TComparison& C = Sink.Result;
                 std::ofstream(Figures) << C.Frames << ' ' << C.FramesDiffering << ' ' << C.LargestPatch << ' '
-                                       << C.LargestPatchAt << ' ' << C.MostPixels << '\n';
+                                       << C.LargestPatchAt << ' ' << C.MostPixels << ' ' << C.Blocks << '\n';
             }
             return Result == 0 && !Sink.Failed && Sink.AllRead() && Sink.Result.Frames > 0 ? 0 : 1;
         });
@@ -147,7 +180,7 @@ TComparison CompareStretch(const TStretch& Stretch, int Width, int Height, int F
     } else {
         std::ifstream In(Figures);
         if (!(In >> Result.Frames >> Result.FramesDiffering >> Result.LargestPatch >> Result.LargestPatchAt >>
-              Result.MostPixels))
+              Result.MostPixels >> Result.Blocks))
             Result.Error = "no figures from the comparison";
     }
     fs::remove(Frames);

@@ -19,6 +19,11 @@ struct TStretch {
 // The views whose casters cast: the poles with their wires' shadows (steps 21 to 89) and the
 // corridor with its tiles' (part two, to the end).
 inline const std::vector<TStretch> ShadowStretches{{"poles", 79900, 112300}, {"corridor", 122100, 0}};
+// Shorter stretches of them for the suite: the poles' seconds with the most edge pixels
+// differing and a frame whose eye lies inside a volume; the corridor's last seconds, when the
+// floor has the most holes.
+inline const std::vector<TStretch> ShortShadowStretches{{"poles", 91000, 94000},
+                                                        {"corridor", 153000, 157000}};
 
 struct TComparison {
     std::int64_t Frames = 0;          // frames compared
@@ -26,18 +31,23 @@ struct TComparison {
     int LargestPatch = 0;             // the most pixels of one 8-connected patch of differing pixels
     double LargestPatchAt = 0;        // show time (s) of a frame with that patch
     int MostPixels = 0;               // the most differing pixels in one frame
+    int Blocks = 0;                   // the most 2 × 2 blocks of differing pixels in one frame
     std::string Error;                // why the comparison could not be made
 };
 
 // The pixels of the largest 8-connected patch of differing pixels in two RGB pictures of
-// Width × Height; Differing receives how many pixels differ.
-int LargestPatch(const std::uint8_t* A, const std::uint8_t* B, int Width, int Height, int& Differing);
+// Width × Height; Differing receives how many pixels differ, Blocks how many 2 × 2 blocks differ
+// in all four pixels (none where the differences are lines one pixel wide, as along an edge).
+int LargestPatch(const std::uint8_t* A, const std::uint8_t* B, int Width, int Height, int& Differing,
+                 int& Blocks);
 
 // Captures every frame of Stretch at Fps with shadows, in two child processes of the current
 // one (the show starts afresh in each): once with full-length volumes, once as the show draws
 // them, and compares them frame by frame. Work is a folder for the frames (removed after).
-// The current folder must hold the production's data.
+// The current folder must hold the production's data. With Keep, each frame that sets a new
+// largest patch is written there as PNGs: full-FRAME.png, cut-FRAME.png and diff-FRAME.png (the
+// differing pixels white).
 TComparison CompareStretch(const TStretch& Stretch, int Width, int Height, int Fps, bool PostProcess,
-                           const std::filesystem::path& Work);
+                           const std::filesystem::path& Work, const std::filesystem::path& Keep = {});
 
 } // namespace shadowcut

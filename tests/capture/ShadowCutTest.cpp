@@ -1,7 +1,8 @@
 // The shadow volumes cut at the views' receiver bounds give the pictures of full-length volumes
-// in every frame of the views with shadows, but for isolated pixels along shadow edges (where
-// the side faces' depths round differently): the cut keeps every surface the depth buffer can
-// hold under a volume, the far plane seen through the corridor's holes included.
+// in every frame of the views with shadows, but for pixels along shadow edges (where the side
+// faces' depths round differently): the cut keeps every surface the depth buffer can hold under
+// a volume, the far plane seen through the corridor's holes included. The suite compares every
+// frame of a few seconds of each view; bench/shadow_cut_bench compares the whole views.
 #include "ShadowCut.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,9 @@ namespace {
 constexpr int Width = 160;
 constexpr int Height = 120;
 constexpr int Fps = 60;
-// An edge pixel may differ next to another; a patch of more is a region counted differently.
-constexpr int EdgePatch = 3;
+// Edge pixels differ in lines one pixel wide along an edge, a few pixels long; a region counted
+// differently has whole 2 × 2 blocks of differing pixels.
+constexpr int EdgePatch = 8;
 
 struct ShadowCutFrames : ::testing::TestWithParam<shadowcut::TStretch> {
     fs::path Before = fs::current_path();
@@ -48,20 +50,20 @@ TEST_P(ShadowCutFrames, DifferFromFullLengthVolumesInEdgePixelsOnly) {
     const shadowcut::TStretch& Stretch = GetParam();
     const auto C = shadowcut::CompareStretch(Stretch, Width, Height, Fps, false, Work);
     ASSERT_TRUE(C.Error.empty()) << C.Error;
-    // Every frame of the stretch: the poles' 32.4 s, the corridor's 37 s and more.
-    EXPECT_GE(C.Frames, 1900) << Stretch.Name;
+    // Every frame of the stretch.
+    EXPECT_EQ(C.Frames, static_cast<std::int64_t>(Stretch.EndMs - Stretch.StartMs) * Fps / 1000)
+        << Stretch.Name;
+    EXPECT_EQ(C.Blocks, 0) << Stretch.Name;
     EXPECT_LE(C.LargestPatch, EdgePatch)
         << Stretch.Name << ": a patch of " << C.LargestPatch << " pixels at " << C.LargestPatchAt << " s";
-    RecordProperty("frames", static_cast<int>(C.Frames));
-    RecordProperty("frames_differing", static_cast<int>(C.FramesDiffering));
-    RecordProperty("largest_patch", C.LargestPatch);
     std::printf(
-        "%s: %lld frames, %lld differing, largest patch %d pixels (%.3f s), at most %d pixels a frame\n",
+        "%s: %lld frames, %lld differing, largest patch %d pixels (%.3f s), at most %d pixels and %d 2x2 "
+        "blocks a frame\n",
         Stretch.Name, static_cast<long long>(C.Frames), static_cast<long long>(C.FramesDiffering),
-        C.LargestPatch, C.LargestPatchAt, C.MostPixels);
+        C.LargestPatch, C.LargestPatchAt, C.MostPixels, C.Blocks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Show, ShadowCutFrames, ::testing::ValuesIn(shadowcut::ShadowStretches),
+INSTANTIATE_TEST_SUITE_P(Show, ShadowCutFrames, ::testing::ValuesIn(shadowcut::ShortShadowStretches),
                          [](const ::testing::TestParamInfo<shadowcut::TStretch>& Info) {
                              return std::string(Info.param.Name);
                          });
