@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
     const fs::path Work = fs::temp_directory_path() / ("quen-shadow-cut-bench-" + std::to_string(getpid()));
     std::printf("%dx%d, %d fps, %s\n", Width, Height, Fps,
                 PostProcess ? "post-processed" : "no post-process");
-    std::printf(
-        "| view | frames compared | frames differing | largest patch (pixels, at) | most pixels a frame |\n");
-    std::printf("|---|---|---|---|---|\n");
+    std::printf("| view | frames compared | frames differing | largest patch (pixels, at) | most pixels a frame | "
+                "most 2x2 blocks a frame |\n");
+    std::printf("|---|---|---|---|---|---|\n");
     int Status = 0;
     for (const shadowcut::TStretch& Stretch : shadowcut::ShadowStretches) {
         const auto C = shadowcut::CompareStretch(Stretch, Width, Height, Fps, PostProcess, Work,
@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
             Status = 1;
             continue;
         }
-        std::printf("| %s | %lld | %lld | %d (%.3f s) | %d |\n", Stretch.Name,
+        std::printf("| %s | %lld | %lld | %d (%.3f s) | %d | %d |\n", Stretch.Name,
                     static_cast<long long>(C.Frames), static_cast<long long>(C.FramesDiffering),
-                    C.LargestPatch, C.LargestPatchAt, C.MostPixels);
+                    C.LargestPatch, C.LargestPatchAt, C.MostPixels, C.Blocks);
         std::fflush(stdout);
     }
     fs::remove_all(Work);

@@ -236,9 +236,10 @@ public:
     bool Enabled = false;
     D3DXVECTOR3 LightDirection;
     // World-space half spaces (a·x + b·y + c·z + d >= 0) that together hold the eye and every
-    // surface that can show a shadow in the current view; the production sets them per view.
-    // A volume leaves them only where no visible surface is, so it is extruded no further than
-    // to their boundary. Empty: the full length.
+    // point the depth buffer can hold in the current view: every visible surface, and the far
+    // plane wherever nothing is drawn; the production sets them per view. A volume leaves them
+    // only where no eye ray ends, so it is extruded no further than to their boundary. Empty:
+    // the full length.
     std::vector<THalfSpace> ReceiverBounds;
     // The pixels (render-target coordinates, right and bottom exclusive) the volumes rendered
     // since BeginVolumes may have marked; DrawShadow darkens only there. Empty when right <= left.

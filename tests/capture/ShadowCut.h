@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,14 @@ struct TStretch {
 // corridor with its tiles' (part two, to the end).
 inline const std::vector<TStretch> ShadowStretches{{"poles", 79900, 112300}, {"corridor", 122100, 0}};
 // Shorter stretches of them for the suite: the poles' seconds with the most edge pixels
-// differing and a frame whose eye lies inside a volume; the corridor's last seconds, when the
-// floor has the most holes.
+// differing and a frame whose eye lies inside a volume; the corridor's seconds in which volumes
+// cut under its floor differed most (a patch of 14 pixels at 148.3 s, through the holes).
 inline const std::vector<TStretch> ShortShadowStretches{{"poles", 91000, 94000},
-                                                        {"corridor", 153000, 157000}};
+                                                        {"corridor", 147000, 150000}};
+
+inline void PrintTo(const TStretch& Stretch, std::ostream* Out) {
+    *Out << Stretch.Name << ' ' << Stretch.StartMs << '-' << Stretch.EndMs << " ms";
+}
 
 struct TComparison {
     std::int64_t Frames = 0;          // frames compared
