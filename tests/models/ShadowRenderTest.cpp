@@ -411,43 +411,46 @@ TEST_F(ShadowRenderTest, EyeInsideAVolumeShadesAsFromOutside) {
         // units of the plane fill 32 pixels.
         {"eye inside, the volume reaches the plane", {-0.3f, 0, -13}, {0.2f, 0, 2}, 31, 24, 48, 40},
     };
-    for (const auto& Case : Cases) {
-        D3D()->TwoSidedStencil = true;
-        ShadowVolume = std::make_unique<TShadowVolume>(D3D());
-        ShadowVolume->Enabled = true;
-        ShadowVolume->LightDirection = Case.Light;
-        TcvnObject Plane(D3D()), Box(D3D());
-        Plane.Param1 = Plane.Param2 = 1;
-        Plane.Param3 = Plane.Param4 = 10;
-        Plane.BuildPlane(false);
-        Box.Param1 = Box.Param2 = Box.Param3 = 2;
-        Box.BuildBox(false);
-        Box.Position = Case.Box;
-        Device()->BeginScene();
-        ClearAll(Background);
-        SetCamera();
-        Plane.UpdateWorld();
-        Plane.Draw(false, false);
-        ShadowVolume->BeginVolumes();
-        Box.UpdateWorld();
-        CastShadow(Box);
-        ShadowVolume->EndVolumes();
-        Stencil = platform::ReadStencilBuffer(Device());
-        Device()->EndScene();
-        int Stray = 0, Inside = 0, Missing = 0;
-        for (int Y = 0; Y < Size; ++Y)
-            for (int X = 0; X < Size; ++X) {
-                const bool Shadow = X >= Case.Left && X < Case.Right && Y >= Case.Top && Y < Case.Bottom;
-                const bool Edge =
-                    X >= Case.Left - 1 && X <= Case.Right && Y >= Case.Top - 1 && Y <= Case.Bottom;
-                const bool Marked = StencilAt(Stencil, X, Y) != 0;
-                if (Marked && !Edge) ++Stray;
-                if (Shadow && X > Case.Left && X < Case.Right - 1 && Y > Case.Top && Y < Case.Bottom - 1) {
-                    ++Inside;
-                    Missing += !Marked;
+    for (const bool TwoSided : {true, false})
+        for (const auto& Case : Cases) {
+            D3D()->TwoSidedStencil = TwoSided;
+            ShadowVolume = std::make_unique<TShadowVolume>(D3D());
+            ShadowVolume->Enabled = true;
+            ShadowVolume->LightDirection = Case.Light;
+            TcvnObject Plane(D3D()), Box(D3D());
+            Plane.Param1 = Plane.Param2 = 1;
+            Plane.Param3 = Plane.Param4 = 10;
+            Plane.BuildPlane(false);
+            Box.Param1 = Box.Param2 = Box.Param3 = 2;
+            Box.BuildBox(false);
+            Box.Position = Case.Box;
+            Device()->BeginScene();
+            ClearAll(Background);
+            SetCamera();
+            Plane.UpdateWorld();
+            Plane.Draw(false, false);
+            ShadowVolume->BeginVolumes();
+            Box.UpdateWorld();
+            CastShadow(Box);
+            ShadowVolume->EndVolumes();
+            Stencil = platform::ReadStencilBuffer(Device());
+            Device()->EndScene();
+            int Stray = 0, Inside = 0, Missing = 0;
+            for (int Y = 0; Y < Size; ++Y)
+                for (int X = 0; X < Size; ++X) {
+                    const bool Shadow = X >= Case.Left && X < Case.Right && Y >= Case.Top && Y < Case.Bottom;
+                    const bool Edge =
+                        X >= Case.Left - 1 && X <= Case.Right && Y >= Case.Top - 1 && Y <= Case.Bottom;
+                    const bool Marked = StencilAt(Stencil, X, Y) != 0;
+                    if (Marked && !Edge) ++Stray;
+                    if (Shadow && X > Case.Left && X < Case.Right - 1 && Y > Case.Top &&
+                        Y < Case.Bottom - 1) {
+                        ++Inside;
+                        Missing += !Marked;
+                    }
                 }
-            }
-        EXPECT_EQ(Stray, 0) << Case.Where << ": pixels marked outside the shadow";
-        EXPECT_EQ(Missing, 0) << Case.Where << ": of " << Inside << " pixels inside the shadow";
-    }
+            const char* Passes = TwoSided ? " (two-sided stencil)" : " (two passes)";
+            EXPECT_EQ(Stray, 0) << Case.Where << Passes << ": pixels marked outside the shadow";
+            EXPECT_EQ(Missing, 0) << Case.Where << Passes << ": of " << Inside << " pixels inside the shadow";
+        }
 }
