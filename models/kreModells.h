@@ -207,6 +207,14 @@ public:
     void BuildVolumeFrom(std::span<const TModelVertex> CasterVertices, D3DPRIMITIVETYPE PrimitiveType,
                          std::int32_t PrimitiveCount, const D3DVECTOR& ObjectLight,
                          const D3DMATRIX* World = nullptr);
+    // The near cap of the volume BuildVolumeFrom last built from the same caster: the part of
+    // the plane Near (object space: the points with A·x + B·y + C·z + D = 0, just inside the view's
+    // near plane) that lies inside the volume, as triangles in CapVertices. Every lit face's
+    // prism (the face swept along the light over the volume's full length) crosses the plane in
+    // a triangle cut to the prism's length; where n of them overlap, a pixel's count starts from
+    // n rather than 0 (the eye, or the near plane in front of it, lies inside the volume).
+    void BuildNearCap(std::span<const TModelVertex> CasterVertices, const D3DVECTOR& ObjectLight,
+                      const THalfSpace& Near);
     // Whether the current volume, drawn with World and the view, projection and viewport read at
     // BeginVolumes, can touch the viewport; when it can, its pixel rectangle joins ShadowRect.
     bool ClaimScreenBounds(const D3DMATRIX& World);
@@ -214,6 +222,11 @@ public:
     TkreD3D* D3D = nullptr; // not owned
     RefPtr<IDirect3DVertexBuffer9> QuadBuffer;
     std::int32_t VertexCount = 0;
+    // The current volume's near cap (object space, three positions a triangle), drawn before its
+    // sides; empty unless the volume reaches the near plane inside its length.
+    std::vector<D3DVECTOR> CapVertices;
+    // The lit faces of the current caster, three vertex indices each, for the near cap.
+    std::vector<std::uint32_t> LitFaces;
     // Positions of the current caster's volume, six per silhouette edge. It grows to the
     // largest caster seen and keeps that room, so frames after the first allocate nothing.
     std::vector<D3DVECTOR> Vertices;
@@ -223,9 +236,10 @@ public:
     bool Enabled = false;
     D3DXVECTOR3 LightDirection;
     // World-space half spaces (a·x + b·y + c·z + d >= 0) that together hold the eye and every
-    // surface that can show a shadow in the current view; the production sets them per view.
-    // A volume leaves them only where no visible surface is, so it is extruded no further than
-    // to their boundary. Empty: the full length.
+    // point the depth buffer can hold in the current view: every visible surface, and the far
+    // plane wherever nothing is drawn; the production sets them per view. A volume leaves them
+    // only where no eye ray ends, so it is extruded no further than to their boundary. Empty:
+    // the full length.
     std::vector<THalfSpace> ReceiverBounds;
     // The pixels (render-target coordinates, right and bottom exclusive) the volumes rendered
     // since BeginVolumes may have marked; DrawShadow darkens only there. Empty when right <= left.
@@ -238,6 +252,10 @@ private:
     D3DXMATRIX ViewProjection;
     D3DVIEWPORT9 Viewport{};
     bool VolumesBegun = false;
+
+    // Draws CapVertices into the stencil, counting down like a side through which an eye ray
+    // enters the volume: a ray that starts inside the volume counts as one that entered it.
+    void DrawNearCap();
 
     // Where each listed edge sits in Edges, by its unordered pair, so that AddEdge finds an edge
     // in constant time instead of scanning the list: open addressing with linear probing. A slot
@@ -264,6 +282,10 @@ private:
 
 // The one shadow volume; the engine creates it right after the device and frees it before.
 extern std::unique_ptr<TShadowVolume> ShadowVolume;
+
+// For comparisons only: every volume keeps its full length whatever ReceiverBounds say (false
+// in the show).
+extern bool FullLengthShadowVolumes;
 
 // Builds the caster's volume and renders it into the stencil buffer.
 void CastShadow(TkreV3D& Obj);

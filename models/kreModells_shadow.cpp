@@ -72,11 +72,23 @@ void TShadowVolume::BuildVolume(TkreV3D& Obj) {
     // Positions are the first 12 bytes of each 32-byte vertex; the index buffer is not used.
     const std::span<const TModelVertex> Positions(static_cast<const TModelVertex*>(Data),
                                                   Desc.Size / sizeof(TModelVertex));
-    BuildVolumeFrom(Positions, Obj.PrimitiveType, Obj.PrimitiveCount,
-                    D3DVECTOR{ObjectLight.x, ObjectLight.y, ObjectLight.z}, &Obj.World);
+    const D3DVECTOR Light3{ObjectLight.x, ObjectLight.y, ObjectLight.z};
+    BuildVolumeFrom(Positions, Obj.PrimitiveType, Obj.PrimitiveCount, Light3, &Obj.World);
+    if (VertexCount > 0 && VolumesBegun) {
+        // The near cap lies on the plane where clip-space z is a thousandth of w, just inside the
+        // near plane: in object space, (column z - column w / 1000) of World · View · Projection.
+        D3DXMATRIX Transform;
+        D3DXMatrixMultiply(&Transform, &World, &ViewProjection);
+        constexpr float Inside = 1e-3f;
+        BuildNearCap(
+            Positions, Light3,
+            THalfSpace{Transform._13 - Inside * Transform._14, Transform._23 - Inside * Transform._24,
+                       Transform._33 - Inside * Transform._34, Transform._43 - Inside * Transform._44});
+    }
     Buffer->Unlock();
     // A volume that cannot reach the viewport marks no stencil value: it is not drawn.
     if (VertexCount > 0 && !ClaimScreenBounds(Obj.World)) VertexCount = 0;
+    if (VertexCount == 0) CapVertices.clear();
 }
 
 bool TShadowVolume::ClaimScreenBounds(const D3DMATRIX& World) {
@@ -175,11 +187,26 @@ void TShadowVolume::BeginVolumes() {
     Dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
 }
 
+void TShadowVolume::DrawNearCap() {
+    IDirect3DDevice9* Dev = DeviceOf(D3D);
+    // Depth-pass counting starts at the near plane: where that lies inside the volume, the sides
+    // leave every pixel's count one too high (a ray ending outside crosses a side out of the
+    // volume and no side into it). The cap lies in front of everything drawn, and counts down
+    // from either side.
+    if (D3D->TwoSidedStencil) Dev->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
+    Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
+    Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(CapVertices.size() / 3), CapVertices.data(),
+                         sizeof(D3DVECTOR));
+    Dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+}
+
 void TShadowVolume::RenderVolume() {
     IDirect3DDevice9* Dev = DeviceOf(D3D);
     if (!Dev) return;
     Dev->SetTexture(0, nullptr);
     Dev->SetFVF(D3DFVF_XYZ);
+    if (!CapVertices.empty()) DrawNearCap();
     if (D3D->TwoSidedStencil) {
         // Clockwise faces increment through BeginVolumes' states, counter-clockwise ones decrement.
         Dev->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, TRUE);

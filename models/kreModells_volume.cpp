@@ -2,6 +2,7 @@
 #include "models/kreModells.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -80,7 +81,14 @@ std::optional<std::pair<float, float>> EdgeReach(const D3DVECTOR& A, const D3DVE
     return Best;
 }
 
+// The signed distance of P from the plane of H, in H's units.
+float PlaneValue(const THalfSpace& H, const D3DVECTOR& P) {
+    return H.A * P.x + H.B * P.y + H.C * P.z + H.D;
+}
+
 } // namespace
+
+bool FullLengthShadowVolumes = false;
 
 std::size_t TShadowVolume::HomeSlot(std::uint16_t A, std::uint16_t B) const {
     const std::uint32_t Key = A < B ? (std::uint32_t{A} << 16) | B : (std::uint32_t{B} << 16) | A;
@@ -180,6 +188,8 @@ void TShadowVolume::BuildVolumeFrom(std::span<const TModelVertex> CasterVertices
                                     const D3DVECTOR& ObjectLight, const D3DMATRIX* World) {
     VertexCount = 0;
     EdgeCount = 0;
+    LitFaces.clear();
+    CapVertices.clear();
     if (Vertices.empty()) Vertices.resize(InitialVolumeRoom);
     const std::int32_t FaceCount = std::max(PrimitiveCount, 0);
     // Room for three edges per face; the vector keeps its room from caster to caster.
@@ -214,6 +224,8 @@ void TShadowVolume::BuildVolumeFrom(std::span<const TModelVertex> CasterVertices
             AddEdge(A, B);
             AddEdge(B, C);
             AddEdge(C, A);
+            LitFaces.insert(LitFaces.end(), {static_cast<std::uint32_t>(I0), static_cast<std::uint32_t>(I1),
+                                             static_cast<std::uint32_t>(I2)});
         }
     }
 
@@ -221,7 +233,7 @@ void TShadowVolume::BuildVolumeFrom(std::span<const TModelVertex> CasterVertices
                       ObjectLight.z * -ExtrusionLength};
     const std::size_t Needed = 6 * static_cast<std::size_t>(EdgeCount);
     if (Vertices.size() < Needed) Vertices.resize(Needed);
-    const bool Bounded = World && !ReceiverBounds.empty();
+    const bool Bounded = World && !ReceiverBounds.empty() && !FullLengthShadowVolumes;
     for (std::int32_t I = 0; I < EdgeCount; ++I) {
         const D3DVECTOR A = PositionOf(CasterVertices[Edges[2 * I]]);
         const D3DVECTOR B = PositionOf(CasterVertices[Edges[2 * I + 1]]);
@@ -235,5 +247,61 @@ void TShadowVolume::BuildVolumeFrom(std::span<const TModelVertex> CasterVertices
         }
         for (const D3DVECTOR& Position : {A, B, FarA, B, FarB, FarA})
             Vertices[VertexCount++] = Position;
+    }
+}
+
+void TShadowVolume::BuildNearCap(std::span<const TModelVertex> CasterVertices, const D3DVECTOR& ObjectLight,
+                                 const THalfSpace& Near) {
+    CapVertices.clear();
+    // How fast the light carries a point towards the plane; T(Q) = -(plane at Q) / Approach.
+    float Approach = Near.A * ObjectLight.x + Near.B * ObjectLight.y + Near.C * ObjectLight.z;
+    // A light (nearly) parallel to the plane sweeps the face's own crossing of the plane along
+    // it: tilting it by a millionth keeps that band (the face's points within T <= 10 of the
+    // plane) and its sweep, and keeps the division finite.
+    const float Least = 1e-6f * std::sqrt(Near.A * Near.A + Near.B * Near.B + Near.C * Near.C) *
+                        std::sqrt(Dot(ObjectLight, ObjectLight));
+    if (!(Least > 0)) return;
+    if (std::abs(Approach) < Least) Approach = Approach < 0 ? -Least : Least;
+    const std::size_t Available = CasterVertices.size();
+    for (std::size_t F = 0; F + 2 < LitFaces.size(); F += 3) {
+        if (std::max({LitFaces[F], LitFaces[F + 1], LitFaces[F + 2]}) >= Available) continue;
+        // The face's point Q reaches the plane at Q + T(Q)·L; T is linear over the face, so the
+        // face's part that reaches it within the volume's length (0 <= T <= ExtrusionLength) is
+        // the face clipped at two lines: at most five corners.
+        struct TCorner {
+            D3DVECTOR P;
+            float T;
+        };
+        TCorner Polygon[5], Clipped[5];
+        int Count = 0;
+        for (int K = 0; K < 3; ++K) {
+            const D3DVECTOR P = PositionOf(CasterVertices[LitFaces[F + K]]);
+            Polygon[Count++] = {P, -PlaneValue(Near, P) / Approach};
+        }
+        for (const float Sign : {1.0f, -1.0f}) {
+            // Keep Sign·(T - Limit) >= 0: T >= 0, then T <= ExtrusionLength.
+            const float Limit = Sign > 0 ? 0.0f : ExtrusionLength;
+            int Kept = 0;
+            for (int K = 0; K < Count; ++K) {
+                const TCorner& A = Polygon[K];
+                const TCorner& B = Polygon[(K + 1) % Count];
+                const float DA = Sign * (A.T - Limit), DB = Sign * (B.T - Limit);
+                if (DA >= 0) Clipped[Kept++] = A;
+                if ((DA >= 0) != (DB >= 0) && Kept < 5) {
+                    const float S = DA / (DA - DB);
+                    // The new corner lies at the limit exactly: T may be large on both sides.
+                    Clipped[Kept++] = {Along(A.P, Subtract(B.P, A.P), S), Limit};
+                }
+            }
+            Count = Kept;
+            std::copy(Clipped, Clipped + Count, Polygon);
+            if (Count < 3) break;
+        }
+        if (Count < 3) continue;
+        D3DVECTOR OnPlane[5];
+        for (int K = 0; K < Count; ++K)
+            OnPlane[K] = Along(Polygon[K].P, ObjectLight, Polygon[K].T);
+        for (int K = 1; K + 1 < Count; ++K)
+            CapVertices.insert(CapVertices.end(), {OnPlane[0], OnPlane[K], OnPlane[K + 1]});
     }
 }

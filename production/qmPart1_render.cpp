@@ -225,7 +225,11 @@ void DrawEndCredit() {
 void DrawWireShadows() {
     // The eye and everything this view shows stand on the ground, whose lowest point is at
     // height 0 (poles, houses and trees stand at 0, the terrain rises up to 0.35): the wires'
-    // volumes need not reach further down than a little below it.
+    // volumes need not reach further down than a little below it. The depth buffer keeps the
+    // far plane, far below, only where an eye ray passes the ground's edge (x and z from -31 to
+    // 29) without meeting it; such a ray stays above the ground until it is past the edge, and
+    // no wire volume reaches past it (the wires span x from -21 to 21 at z = 0, and their
+    // volumes run at most 10 units along the light, towards +z).
     ShadowVolume->ReceiverBounds = {THalfSpace{0, 1, 0, 0.5f}};
     // Only the three middle spans cast shadows.
     ShadowVolume->BeginVolumes();

@@ -58,11 +58,10 @@ void DrawTiles() {
 // walls, the word and the other tiles.
 void DrawTileShadows() {
     if (!ShadowVolume || !ShadowVolume->Enabled) return;
-    // The eye (height 2) and all the corridor shows lie above height -1: the floors and the
-    // grounded tiles at 0.05, the walls from 0 up, the word from -0.2 up, and a flying tile's
-    // corners at most 0.56 below its centre, which never sinks below 0. The tiles' volumes end
-    // there.
-    ShadowVolume->ReceiverBounds = {THalfSpace{0, 1, 0, 1}};
+    // The tiles' volumes keep their full length. Where a tile has lifted off, the floor has a
+    // hole, and past the floor's far end nothing is drawn: there the depth buffer keeps the far
+    // plane, which lies tens of units below the floor, and eye rays to it cross the volumes
+    // below any bound short of that (ReceiverBounds).
     ShadowVolume->BeginVolumes();
     for (const TTile& Tile : Tiles) {
         if (Tile.State == 0) continue;
@@ -72,7 +71,6 @@ void DrawTileShadows() {
     }
     ShadowVolume->EndVolumes();
     ShadowVolume->DrawShadow();
-    ShadowVolume->ReceiverBounds.clear();
 }
 
 void DrawCreditsPlane() {

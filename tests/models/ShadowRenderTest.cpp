@@ -389,3 +389,68 @@ TEST_F(ShadowRenderTest, VolumesCutAtTheGroundKeepThePicture) {
     EXPECT_GT(Shadowed, 60);
     EXPECT_LE(Differing, Shadowed / 40);
 }
+
+// A pixel whose eye ray starts inside a volume (the eye inside it, or the near plane in front of
+// the eye) counts from one: the picture is shaded as from outside. The camera of SetCamera at
+// (0, 0, -10) looks at the plane at z = 0 of RenderBoxOverPlane; the box stands behind or
+// beside the eye.
+TEST_F(ShadowRenderTest, EyeInsideAVolumeShadesAsFromOutside) {
+    const struct {
+        const char* Where;
+        D3DXVECTOR3 Box;
+        D3DXVECTOR3 Light;
+        // The plane's part in the shadow, in pixels (left, top, right, bottom), or none.
+        int Left, Top, Right, Bottom;
+    } Cases[] = {
+        // The volume runs through the eye and ends at (7, 0, -3), before the plane.
+        {"eye inside, the volume ends before the plane", {-3, 0, -13}, {1, 0, 1}, 0, 0, 0, 0},
+        // The volume's top face lies 0.03 below the eye: the lower rows of the near plane
+        // (0.1 ahead, 0.041 high either side) lie inside it.
+        {"near plane partly inside, eye just outside", {-5, -1.03f, -10}, {1, 0, 0}, 0, 0, 0, 0},
+        // The box's shadow on the plane covers x from -0.1 to 2.1 and y from -1 to 1: 4.14
+        // units of the plane fill 32 pixels.
+        {"eye inside, the volume reaches the plane", {-0.3f, 0, -13}, {0.2f, 0, 2}, 31, 24, 48, 40},
+    };
+    for (const bool TwoSided : {true, false})
+        for (const auto& Case : Cases) {
+            D3D()->TwoSidedStencil = TwoSided;
+            ShadowVolume = std::make_unique<TShadowVolume>(D3D());
+            ShadowVolume->Enabled = true;
+            ShadowVolume->LightDirection = Case.Light;
+            TcvnObject Plane(D3D()), Box(D3D());
+            Plane.Param1 = Plane.Param2 = 1;
+            Plane.Param3 = Plane.Param4 = 10;
+            Plane.BuildPlane(false);
+            Box.Param1 = Box.Param2 = Box.Param3 = 2;
+            Box.BuildBox(false);
+            Box.Position = Case.Box;
+            Device()->BeginScene();
+            ClearAll(Background);
+            SetCamera();
+            Plane.UpdateWorld();
+            Plane.Draw(false, false);
+            ShadowVolume->BeginVolumes();
+            Box.UpdateWorld();
+            CastShadow(Box);
+            ShadowVolume->EndVolumes();
+            Stencil = platform::ReadStencilBuffer(Device());
+            Device()->EndScene();
+            int Stray = 0, Inside = 0, Missing = 0;
+            for (int Y = 0; Y < Size; ++Y)
+                for (int X = 0; X < Size; ++X) {
+                    const bool Shadow = X >= Case.Left && X < Case.Right && Y >= Case.Top && Y < Case.Bottom;
+                    const bool Edge =
+                        X >= Case.Left - 1 && X <= Case.Right && Y >= Case.Top - 1 && Y <= Case.Bottom;
+                    const bool Marked = StencilAt(Stencil, X, Y) != 0;
+                    if (Marked && !Edge) ++Stray;
+                    if (Shadow && X > Case.Left && X < Case.Right - 1 && Y > Case.Top &&
+                        Y < Case.Bottom - 1) {
+                        ++Inside;
+                        Missing += !Marked;
+                    }
+                }
+            const char* Passes = TwoSided ? " (two-sided stencil)" : " (two passes)";
+            EXPECT_EQ(Stray, 0) << Case.Where << Passes << ": pixels marked outside the shadow";
+            EXPECT_EQ(Missing, 0) << Case.Where << Passes << ": of " << Inside << " pixels inside the shadow";
+        }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -339,5 +340,53 @@ TEST(ShadowVolume, EdgeBeyondTheFullLengthKeepsItAtBothCorners) {
         const bool Steep = std::max(A.y, B.y) > 10;
         EXPECT_FLOAT_EQ(A.y - FarA.y, Steep ? 10 : A.y) << I;
         EXPECT_FLOAT_EQ(B.y - FarB.y, Steep ? 10 : B.y) << I;
+    }
+}
+
+// The near cap: where the plane just inside the view's near plane crosses the prism a lit face
+// sweeps along the light over the volume's length. A lit triangle at height 0 under a light
+// straight down, one unit per length: its prism reaches down to -10.
+TEST(ShadowVolume, NearCapIsThePlanesPartInsideTheVolume) {
+    const std::vector<TModelVertex> Triangle{At(0, 0, 0), At(0, 0, 1), At(1, 0, 0)};
+    const struct {
+        const char* Name;
+        D3DVECTOR Light;
+        THalfSpace Near;
+        float Area; // of the cap
+    } Cases[] = {
+        {"plane across the prism", {0, -1, 0}, {0, 1, 0, 3}, 0.5f},
+        {"plane across the prism, facing the other way", {0, -1, 0}, {0, -1, 0, -3}, 0.5f},
+        {"plane beyond the volume's end", {0, -1, 0}, {0, 1, 0, 12}, 0},
+        {"plane on the light's side of the caster", {0, -1, 0}, {0, 1, 0, -2}, 0},
+        // y = -9 - 2x: the light reaches it after 9 + 2x lengths, beyond 10 where x > 0.5.
+        {"plane across the volume's end", {0, -1, 0}, {2, 1, 0, 9}, 0.375f * std::sqrt(5.0f)},
+        // x = 0.5 crosses the face in a segment 0.5 long, which the light sweeps 10 down.
+        {"plane along the light", {0, -1, 0}, {1, 0, 0, -0.5f}, 5},
+        {"face turned away from the light", {0, 1, 0}, {0, 1, 0, -3}, 0},
+    };
+    for (const auto& Case : Cases) {
+        TShadowVolume Volume(nullptr);
+        Volume.BuildVolumeFrom(Triangle, D3DPT_TRIANGLELIST, 1, Case.Light);
+        Volume.BuildNearCap(Triangle, Case.Light, Case.Near);
+        ASSERT_EQ(Volume.CapVertices.size() % 3, 0u) << Case.Name;
+        float Area = 0;
+        for (std::size_t I = 0; I < Volume.CapVertices.size(); I += 3) {
+            const D3DVECTOR& A = Volume.CapVertices[I];
+            const D3DVECTOR& B = Volume.CapVertices[I + 1];
+            const D3DVECTOR& C = Volume.CapVertices[I + 2];
+            const float U[3] = {B.x - A.x, B.y - A.y, B.z - A.z}, V[3] = {C.x - A.x, C.y - A.y, C.z - A.z};
+            Area +=
+                std::hypot(U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]) /
+                2;
+            for (const D3DVECTOR* P : {&A, &B, &C}) {
+                // On the plane, and at most the volume's length under the triangle.
+                EXPECT_NEAR(Case.Near.A * P->x + Case.Near.B * P->y + Case.Near.C * P->z + Case.Near.D, 0,
+                            1e-4f)
+                    << Case.Name;
+                EXPECT_GE(P->y, -10 - 1e-4f) << Case.Name;
+                EXPECT_LE(P->y, 1e-4f) << Case.Name;
+            }
+        }
+        EXPECT_NEAR(Area, Case.Area, 1e-3f) << Case.Name;
     }
 }
