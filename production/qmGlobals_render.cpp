@@ -267,7 +267,7 @@ void PrepareFrame() {
     if (ShadowVolume && ShadowVolume->Enabled) Flags |= D3DCLEAR_STENCIL;
     // The back buffer is the target here; the colour is left to the render callbacks. A scene
     // drawn into the render texture uses the depth of its margin rows too.
-    BoundToPicture(PostProcess ? TextureMargin : 0); // the clears too
+    BoundToPicture(TextureMargin); // the clears too
     if (!Scaled) Device()->Clear(0, nullptr, Flags, 0, 1.0f, 0);
     Engine->D3D->UpdateView();
     if (PostProcess || Scaled)
