@@ -135,7 +135,10 @@ void TkreEngine::LostDeviceStep() {
     if (hr == D3DERR_DEVICELOST) {
         Sleep(100);
     } else if (hr == D3DERR_DEVICENOTRESET) {
-        if (SUCCEEDED(D3D->Device->Reset(&D3D->PresentParams))) DeviceLost = false;
+        if (SUCCEEDED(D3D->Device->Reset(&D3D->PresentParams))) {
+            DeviceLost = false;
+            ++DeviceResets;
+        }
     }
 }
 

@@ -76,6 +76,8 @@ public:
     bool QuitReceived = false;
     bool InFrame = false;
     bool DeviceLost = false;
+    // Resets that brought a lost device back: its back buffer may have been made anew since.
+    std::uint32_t DeviceResets = 0;
     std::uint32_t FrameTime = 0;
     std::uint32_t LastFPSTime = 0;
     std::uint32_t LastClock = 0;

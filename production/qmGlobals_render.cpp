@@ -1,5 +1,6 @@
 #include "production/qmGlobals_render.h"
 
+#include "d3d9/DrawMode.h"
 #include "engine/kreD3D.h"
 #include "engine/kreEngine.h"
 #include "models/kreModells.h"
@@ -111,6 +112,7 @@ void LoadBlurShader() {
 }
 
 void CreateRenderTarget() {
+    ForgetBars(); // a new device (and a new bar sprite), or what loading drew on the back buffer
     D3DSURFACE_DESC BackBuffer{};
     Engine->D3D->GetBackBufferDesc(BackBuffer);
     const std::int32_t Width = Engine->D3D->Width;
@@ -181,24 +183,70 @@ bool OverlaysBegun = false;
 DWORD SceneZEnable = D3DZB_TRUE;
 DWORD SceneZWrite = TRUE;
 
+// The rows a render texture keeps beyond the picture's: the blur reads up to fBlurLevel rows
+// past them (its outer taps and their bilinear neighbours), the stretch of a scaled picture one;
+// twice the blur level is kept.
+constexpr LONG TextureMargin = 2 * static_cast<LONG>(BlurLevel);
+
 // Only the rows between the bars reach the screen: the screen quad shows rows Height/8 to
 // Height - Height/8 of the render texture, and without post-processing the bars cover the rest
-// of the back buffer. The blur reads up to fBlurLevel rows beyond them (its outer taps and
-// their bilinear neighbours); twice that is kept as a margin. Turns the scissor test on for the
-// current render target, whose rectangle SetRenderTarget resets.
-void BoundToPicture() {
-    if (!FillSavings) return;
+// of the back buffer. A render texture keeps TextureMargin rows more for the blur; the back
+// buffer's colour gets none (Margin 0), so that the scene never reaches the bars there and they
+// need not be drawn again over it. Turns the scissor test on for the current render target,
+// whose rectangle SetRenderTarget resets; answers whether the draws are bounded.
+bool BoundToPicture(LONG Margin) {
+    if (!FillSavings) return false;
     RefPtr<IDirect3DSurface9> Target;
     D3DSURFACE_DESC Desc{};
     if (FAILED(Device()->GetRenderTarget(0, Target.ReleaseAndGetAddressOf())) ||
         FAILED(Target->GetDesc(&Desc)))
-        return;
+        return false;
     const LONG Height = static_cast<LONG>(Desc.Height);
     const LONG Bar = Height / 8;
-    const LONG Margin = 2 * static_cast<LONG>(BlurLevel);
     const RECT Rows{0, std::max<LONG>(0, Bar - Margin), static_cast<LONG>(Desc.Width),
                     std::min(Height, Height - Bar + 1 + Margin)};
-    if (SUCCEEDED(Device()->SetScissorRect(&Rows))) Device()->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    if (FAILED(Device()->SetScissorRect(&Rows))) return false;
+    return SUCCEEDED(Device()->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE));
+}
+
+// Whether this frame's scene and overlays leave the back buffer's bar rows as they were: they
+// went into a render texture, or onto the back buffer bounded to the picture's rows.
+bool SceneMissesBars = false;
+
+// The bars drawn last, as long as nothing has been drawn over them since: the back buffer's
+// rows outside the picture hold exactly what drawing them again would put there. They are
+// remembered with the back buffer's size and the device's resets: another size or a reset (a
+// lost context's back buffer is made anew, cleared) takes them to be gone.
+struct TBarsShown {
+    bool Whole = false;
+    std::int32_t Width = 0, Height = 0;
+    std::uint32_t DeviceResets = 0;
+};
+TBarsShown BarsShown;
+
+bool BarsStillShown() {
+    return BarsShown.Whole && BarsShown.Width == Engine->D3D->Width &&
+           BarsShown.Height == Engine->D3D->Height && BarsShown.DeviceResets == Engine->DeviceResets;
+}
+
+void DrawBarsWhereNeeded() {
+    // The back buffer keeps its pixels from frame to frame (the device's Present copies it to the
+    // window and leaves it), and drawing the opaque bars puts the same pixels there whatever lay
+    // under them: they are drawn again only where something may have changed those rows since
+    // they were drawn last. That is the first frame, a frame after the frame-rate text (the
+    // engine draws it over the top bar after each frame), a scene on the back buffer that was
+    // not bounded to the picture's rows, another size or a reset device, and whatever called
+    // ForgetBars; without the fill savings they are drawn every frame.
+    const bool Needed = !FillSavings || BarFrames == 1 || !SceneMissesBars || !BarsStillShown();
+    if (Needed) {
+        BarSprite->SetY(0.0f);
+        BarSprite->Draw();
+        BarSprite->SetY(static_cast<float>(Engine->D3D->Height - BarSprite->Height + 1));
+        BarSprite->Draw();
+    }
+    // A draw-less frame (DrawMode.h) changed no pixel: the bars are as they were before it.
+    if (platform::GetDrawMode() == platform::DrawMode::Drawless) return;
+    BarsShown = {!Engine->ShowFPS, Engine->D3D->Width, Engine->D3D->Height, Engine->DeviceResets};
 }
 
 void EndOverlays() {
@@ -217,14 +265,16 @@ void PrepareFrame() {
     const bool Scaled = FrameScale < 1.0f;
     DWORD Flags = D3DCLEAR_ZBUFFER;
     if (ShadowVolume && ShadowVolume->Enabled) Flags |= D3DCLEAR_STENCIL;
-    // The back buffer is the target here; the colour is left to the render callbacks.
-    BoundToPicture(); // the clears too
+    // The back buffer is the target here; the colour is left to the render callbacks. A scene
+    // drawn into the render texture uses the depth of its margin rows too.
+    BoundToPicture(TextureMargin); // the clears too
     if (!Scaled) Device()->Clear(0, nullptr, Flags, 0, 1.0f, 0);
     Engine->D3D->UpdateView();
     if (PostProcess || Scaled)
         BeginRenderToTexture(); // the scene goes into the render texture, with the back buffer's depth
     // SetRenderTarget reset the rectangle: again for the target the scene goes into.
-    BoundToPicture();
+    const bool Bounded = BoundToPicture(DrawingIntoTexture ? TextureMargin : 0);
+    SceneMissesBars = DrawingIntoTexture || Bounded;
     // A smaller target uses the top-left corner of the depth and stencil buffer, whose rows the
     // back buffer's bounds may leave out: cleared through its own viewport and bounds instead.
     if (Scaled) Device()->Clear(0, nullptr, Flags, 0, 1.0f, 0);
@@ -262,20 +312,18 @@ void FinishFrame() {
     SceneTexture = nullptr;
     FrameScale = 1.0f;
     ++BarFrames;
-    // The bars every frame, also with post-processing where the picture never reaches them: the
-    // frame-rate text is drawn over the top bar after the frame, and only a bar drawn again
-    // clears the last frame's text away. The bar sprite is part one's; until its construction
-    // has run there is nothing to draw.
-    if (BarSprite) {
-        BarSprite->SetY(0.0f);
-        BarSprite->Draw();
-        BarSprite->SetY(static_cast<float>(Engine->D3D->Height - BarSprite->Height + 1));
-        BarSprite->Draw();
-    }
+    // The bar sprite is part one's; until its construction has run there is nothing to draw.
+    if (BarSprite) DrawBarsWhereNeeded();
+    SceneMissesBars = false;
     EndOverlays();
 }
 
+void ForgetBars() {
+    BarsShown = {};
+}
+
 void ReleaseRenderTarget() {
+    ForgetBars();
     SavedBackBuffer = nullptr;
     RenderSurface = nullptr;
     BlurConstants = nullptr;

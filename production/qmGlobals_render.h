@@ -40,8 +40,8 @@ extern std::unique_ptr<TkreSprite> BarSprite;
 // Whether frames are drawn with less fill for the same picture: every draw and clear of the
 // scene bounded to the rows that reach the screen, no depth work for the overlays and the screen
 // quad (they lie at depth 0 and always pass), one-level textures for the flat-colour overlays, no
-// draw of an overlay at alpha 0. The frames are byte for byte the same without them; the tests
-// turn them off to show it.
+// draw of an overlay at alpha 0, the bars drawn only when their rows may have changed. The
+// frames are byte for byte the same without them; the tests turn them off to show it.
 extern bool FillSavings;
 
 // A render texture of a lower internal resolution (DynamicResolution.h), made the first time
@@ -71,8 +71,12 @@ void PrepareFrame();
 // nothing is depth-tested or depth-written (with FillSavings).
 void BeginOverlays();
 // The last call of every render callback: when the frame went into the texture puts it on the
-// screen (blurred while BlurEnabled), then draws the bars.
+// screen (blurred while BlurEnabled), then draws the bars where something may have changed
+// their rows since they were drawn last (with FillSavings; without, every frame).
 void FinishFrame();
+// The next frame draws the bars whatever else holds: for code that draws on the back buffer
+// outside the frames. Start-up (CreateRenderTarget) and shutdown call it.
+void ForgetBars();
 
 // Shutdown, before the engine and its device go: SavedBackBuffer, RenderSurface, BlurConstants,
 // BlurShader, then RenderTexture and the textures of lower resolutions.

@@ -47,6 +47,7 @@ TEST_F(PartOneRendering, TheTitleIsNotClearedAndFillsThePictureBetweenTheBars) {
     // Out of view, the plane shows what was left in the colour buffer: nothing clears it.
     TitlePlane->Position.y = 100;
     D3D().Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1, 0);
+    ForgetBars(); // the clear reached the bars' rows, outside any frame
     Frame();
     auto P = Pixels();
     EXPECT_EQ(Pixel(P, Width / 2, Height / 2)[0], 255);

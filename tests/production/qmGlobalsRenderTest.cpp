@@ -1,10 +1,13 @@
 // The shared frame: the render target and screen quad at two screen heights, the letterbox bars
-// with and without post-processing, the blur shader from the archive (a small one of the tests'
-// own) and the frame's start.
+// with and without post-processing (drawn only on the frames that need them), the blur shader
+// from the archive (a small one of the tests' own) and the frame's start.
 #include "ShowDeviceFixture.h"
 
+#include "d3d9/DrawMode.h"
+#include "d3d9/FaultInjection.h"
 #include "d3d9/FrameHook.h"
 #include "models/kreModells.h"
+#include "production/DynamicResolution.h"
 #include "production/qmSetup.h"
 #include "tests/sprite/SpriteTestSupport.h"
 #include "win32/Platform.h"
@@ -24,15 +27,17 @@ uniform float fBlurLevel;
 vec4 BlurShader(vec2 TexCoord0) { return vec4(fBlurLevel / 8.0, 0.0, 0.0, 1.0); }
 )";
 
+constexpr Rgb Red{255, 0, 0};
+
 std::vector<std::uint8_t> Text(const char* Source) {
     return BytesOf(Source);
 }
 
-// A render callback: the back buffer starts red (what an older frame left there), the scene is
-// white on the left half and black on the right.
+// A render callback: the scene is white on the left half and black on the right. Before the first
+// frame the back buffer is red, as a new one may hold anything.
 void RenderHalves(std::uint32_t) {
     IDirect3DDevice9* Device = Engine->D3D->Device.Get();
-    Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    if (BarFrames == 0) Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
     PrepareFrame();
     const int Width = Engine->D3D->Width, Height = Engine->D3D->Height;
     const D3DRECT Left{0, 0, Width / 2, Height}, Right{Width / 2, 0, Width, Height};
@@ -112,7 +117,7 @@ TEST_F(FrameTest, WithoutPostProcessTheBarsFrameEveryFrameAt600Lines) {
     }
 }
 
-TEST_F(FrameTest, WithPostProcessTheBarsAreDrawnEveryFrame) {
+TEST_F(FrameTest, WithPostProcessTheBarsFrameEveryFrame) {
     CreateEngine(64, 64);
     CreateRenderTarget();
     CreateBarSprite();
@@ -308,8 +313,9 @@ TEST_F(FrameTest, MissingPiecesLeaveTheFrameOnTheBackBuffer) {
                 EXPECT_EQ(F.At(32, Y), Black) << Y;
                 EXPECT_EQ(F.At(50, Y), Black) << Y;
             }
-            EXPECT_EQ(F.At(10, 2), WithBars ? Black : White);
-            EXPECT_EQ(F.At(10, 60), WithBars ? Black : White);
+            // Without bars the rows outside the picture keep what the back buffer held.
+            EXPECT_EQ(F.At(10, 2), WithBars ? Black : Red);
+            EXPECT_EQ(F.At(10, 60), WithBars ? Black : Red);
             EXPECT_EQ(BarFrames, std::uint32_t(Number));
         }
         // Drawing goes on where it began: no target was switched, none is switched back.
@@ -374,6 +380,139 @@ TEST_F(FrameTest, TheFrameRateTextIsDrawnOnCleanBars) {
     EXPECT_EQ(After.At(10, 32), White);
     EXPECT_EQ(After.At(50, 32), Black);
     EXPECT_EQ(After.At(50, 60), Black);
+}
+
+// The bars are drawn again only on the frames where something may have changed their rows; every
+// presented frame is byte for byte the one drawn with the bars every frame (no fill savings).
+// Whether a frame drew them shows in a red pixel put into each bar before it: a frame that draws
+// them covers it. For the scene drawn straight onto the back buffer, through the blurred render
+// texture, and at half the resolution.
+struct BarStep {
+    const char* Name;
+    bool Drawn;
+};
+
+constexpr BarStep BarSteps[] = {
+    {"the first frame", true},
+    {"a frame like the one before", false},
+    {"the frame-rate text turned on", false}, // it is drawn over the bars after this frame
+    {"the frame after the text", true},
+    {"the text turned off", true}, // the last frame's text is still there
+    {"a frame like the one before", false},
+    {"a frame without the fill savings", true},
+    {"the fill savings again", false},
+    {"the context lost and given back", true}, // the device's back buffer is made anew
+    {"a frame like the one before", false},
+    {"after frames run draw-less", false},
+    {"the bars forgotten", true}, // as by drawing on the back buffer outside the frames
+    {"a frame like the one before", false},
+};
+
+struct BarsCase {
+    const char* Name;
+    bool PostProcess;
+    float Scale;
+};
+
+// Puts back what the bars' test changes, however it ends.
+struct BarsTestGuard {
+    ~BarsTestGuard() {
+        platform::SetFrameHook({});
+        platform::SetDrawMode(platform::DrawMode::Full);
+        FillSavings = true;
+        ResetDynamicResolution();
+    }
+};
+
+TEST_F(FrameTest, TheBarsAreDrawnOnlyOnTheFramesThatNeedThemAndEveryFrameIsTheSame) {
+    constexpr int Width = 160, Height = 120;
+    const BarsTestGuard Guard;
+    for (const BarsCase& C :
+         {BarsCase{"onto the back buffer", false, 1.0f}, BarsCase{"through the blur", true, 1.0f},
+          BarsCase{"at half the resolution", false, 0.5f}}) {
+        SCOPED_TRACE(C.Name);
+        // Run 0 with the bars every frame, run 1 as the show draws, run 2 with the red pixels.
+        std::vector<Frame> Runs[3];
+        std::vector<bool> Drawn;
+        for (int Run = 0; Run < 3; ++Run) {
+            SetUp();
+            CreateEngine(Width, Height);
+            OpenArchive({Item("pshBlur", Text(TestBlurSource))});
+            LoadBlurShader();
+            CreateRenderTarget();
+            CreateBarSprite();
+            PostProcess = C.PostProcess;
+            ForceInternalScale(C.Scale);
+            const bool Always = Run == 0;
+            FillSavings = !Always;
+            Frame Presented;
+            platform::SetFrameHook([&Presented](int W, int H, const std::uint8_t* Pixels) {
+                if (Pixels)
+                    Presented = {W, H, std::vector<std::uint8_t>(Pixels, Pixels + std::size_t(W) * H * 4)};
+            });
+            Engine->SetCallbacks(nullptr, RenderHalves);
+            const auto RunFrame = [&] {
+                platform::AdvanceClock(100);
+                Engine->RenderFrame();
+            };
+            for (const BarStep& Step : BarSteps) {
+                SCOPED_TRACE(Step.Name);
+                const std::string Name = Step.Name;
+                if (Name == "the frame-rate text turned on") Engine->ShowFPS = true;
+                if (Name == "the text turned off") Engine->ShowFPS = false;
+                if (Name == "a frame without the fill savings") FillSavings = false;
+                if (Name == "the fill savings again") FillSavings = !Always;
+                if (Name == "the context lost and given back") {
+                    d3d9test::LoseContext(Device());
+                    RunFrame(); // drawn into the lost context, not shown
+                    ASSERT_TRUE(Engine->DeviceLost);
+                    d3d9test::RestoreContext(Device());
+                    RunFrame(); // the reset
+                    ASSERT_FALSE(Engine->DeviceLost);
+                }
+                if (Name == "after frames run draw-less") {
+                    platform::SetDrawMode(platform::DrawMode::Drawless);
+                    RunFrame();
+                    RunFrame();
+                    platform::SetDrawMode(platform::DrawMode::Full);
+                }
+                if (Name == "the bars forgotten") ForgetBars();
+                const D3DRECT Top{Width - 4, 1, Width - 3, 2},
+                    Bottom{Width - 4, Height - 2, Width - 3, Height - 1};
+                if (Run == 2) {
+                    Device()->Clear(1, &Top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+                    Device()->Clear(1, &Bottom, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+                }
+                Presented = {};
+                RunFrame();
+                ASSERT_EQ(Presented.Width, Width);
+                Runs[Run].push_back(Presented);
+                if (Run == 2) {
+                    const Rgb TopPixel = Presented.At(Width - 4, 1),
+                              BottomPixel = Presented.At(Width - 4, Height - 2);
+                    EXPECT_EQ(TopPixel, BottomPixel);
+                    EXPECT_TRUE(TopPixel == Black || TopPixel == Red) << TopPixel;
+                    Drawn.push_back(TopPixel == Black);
+                }
+            }
+            platform::SetFrameHook({});
+            ResetDynamicResolution();
+            TearDown();
+        }
+        ASSERT_EQ(Runs[1].size(), std::size(BarSteps));
+        for (std::size_t K = 0; K < std::size(BarSteps); ++K) {
+            SCOPED_TRACE(BarSteps[K].Name);
+            EXPECT_EQ(Drawn.at(K), BarSteps[K].Drawn);
+            EXPECT_TRUE(Runs[1][K] == Runs[0][K])
+                << "frame " << K + 1 << " differs from the one with the bars drawn";
+            EXPECT_EQ(Runs[1][K].At(20, 0), Black);
+            EXPECT_EQ(Runs[1][K].At(20, Height - 1), Black);
+            EXPECT_EQ(Runs[1][K].At(20, 60), White);
+        }
+        // The text is there on the frames that have it.
+        EXPECT_NE(Runs[1][3].Pixels, Runs[1][5].Pixels);
+    }
+    SetUp();
 }
 
 TEST_F(FrameTest, ReleaseEmptiesTheRenderTargetAndTheShader) {

@@ -1,5 +1,6 @@
 // The live show reaches the screen in each browser: while it plays, the picture a viewer sees on
-// the canvas is neither black nor still. Firefox's is read from its X server's screen, since a
+// the canvas is neither black nor still, and framed by black letterbox bars (drawn again only
+// when their rows may have changed: the canvas shows the device's kept back buffer every frame). Firefox's is read from its X server's screen, since a
 // page screenshot is taken from the page and may show a picture the browser never put on the
 // screen; headless Chromium has no screen, and its screenshot is its compositor's output.
 import assert from 'node:assert/strict';
@@ -22,6 +23,11 @@ const Lit = 24;
 const LitShareLimit = 0.2;
 const ChangeLimit = 1;
 const ChangesNeeded = 2;
+// The letterbox bars: Height / 8 rows at the top, from Height - Height / 8 + 1 at the bottom.
+// Rows within two of the picture's edge are left out, where scaling the canvas may blend them.
+const Bar = Height / 8;
+const BarRows = [...Array(Height).keys()].filter((y) => y < Bar - 2 || y >= Height - Bar + 3);
+const BarBlack = 4;
 
 let server;
 before(async () => {
@@ -69,6 +75,17 @@ function litShare(picture) {
     return lit / (picture.length / 3);
 }
 
+// Pixels of the bars' rows that are not black.
+function litInBars(picture) {
+    let lit = 0;
+    for (const y of BarRows)
+        for (let x = 0; x < Width; ++x) {
+            const i = (y * Width + x) * 3;
+            if (picture[i] > BarBlack || picture[i + 1] > BarBlack || picture[i + 2] > BarBlack) ++lit;
+        }
+    return lit;
+}
+
 function meanDifference(a, b) {
     let sum = 0;
     for (let i = 0; i < a.length; ++i) sum += Math.abs(a[i] - b[i]);
@@ -76,7 +93,7 @@ function meanDifference(a, b) {
 }
 
 for (const kind of Browsers)
-    test(`${kind}: the live show's pictures reach the screen, lit and moving`, { timeout: 240000 }, async () => {
+    test(`${kind}: the live show's pictures reach the screen, lit, moving and between black bars`, { timeout: 240000 }, async () => {
         const browser = await launchBrowser(kind);
         try {
             const page = await openPage(browser, `${server.url}?trace=1&args=${encodeURIComponent(Args)}`);
@@ -98,6 +115,8 @@ for (const kind of Browsers)
                         `change from the picture before ${changes.map((c) => c.toFixed(2)).join(', ')}`);
             for (const [i, share] of shares.entries())
                 assert.ok(share >= LitShareLimit, `picture ${i + 1} is dark on the screen: ${share.toFixed(3)} of it lit`);
+            for (const [i, picture] of pictures.entries())
+                assert.equal(litInBars(picture), 0, `picture ${i + 1} shows more than black in the bars' rows`);
             const changed = changes.filter((c) => c >= ChangeLimit).length;
             assert.ok(changed >= ChangesNeeded, `the picture on the screen changed in ${changed} of ${changes.length} gaps`);
             await page.keyboard.press('Escape');
